@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the app need. Idempotent and quick when
+# everything is already there; as root it runs apt-get, otherwise it prints the command and stops.
+set -euo pipefail
+
+packages=(
+  g++ pkg-config git ca-certificates qt6-base-dev qt6-declarative-dev qml6-module-qtquick
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
+  qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt-labs-settings
+  qt6-multimedia-dev qml6-module-qtmultimedia qcoro-qt6-dev libsecret-1-dev gnome-keyring dbus
+  libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
+  libbenchmark-dev ninja-build cmake clang libclang-rt-14-dev
+)
+
+missing=()
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
+for p in "${packages[@]}"; do
+  grep -q "^$p ii" <<<"$installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "bootstrap: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
