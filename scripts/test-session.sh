@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Runs a command inside a private D-Bus session with a throw-away HOME and XDG directories and an
 # unlocked gnome-keyring, so nothing touches the user's real keyring. Needs no display or stdin.
+# With ZELVIO_SESSION_DIR set, that directory is used and kept (a dev keyring and vault that
+# survive between runs) instead of a throw-away one.
 set -euo pipefail
 
 if [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
-  scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvio-session.XXXXXX")
-  trap 'rm -rf "$scratch"' EXIT
+  if [ -n "${ZELVIO_SESSION_DIR:-}" ]; then
+    scratch=$ZELVIO_SESSION_DIR
+  else
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvio-session.XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+  fi
   mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime"
   chmod 700 "$scratch/runtime"
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
     XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" ZELVIO_IN_TEST_SESSION=1 \
-    dbus-run-session -- "$0" "$@" </dev/null || status=$?
+    dbus-run-session --dbus-daemon="$(dirname "$0")/quiet-dbus-daemon.sh" -- "$0" "$@" || status=$?
   exit $status
 fi
 
 # Inside the session bus: a newline on stdin unlocks (and first creates) the login keyring.
-echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
 keyring_pid=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
   GetConnectionUnixProcessID s org.freedesktop.secrets 2>/dev/null | awk '{print $2}' || true)
 cleanup() { [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null || true; }

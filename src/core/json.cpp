@@ -1,0 +1,127 @@
+#include "core/json.h"
+
+#include <limits>
+
+#include "base/errors.h"
+#include "base/utf8.h"
+
+namespace zelvio {
+namespace {
+
+// Copying and writing JSON recurse once per level, so hostile nesting would exhaust the stack.
+constexpr int kMaxDepth = 256;
+
+bool isUnsignedBeyondInt64(const Json& value) {
+    return value.is_number_unsigned() &&
+           value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+}
+
+std::string describeType(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::number_integer:
+            return "an integer";
+        case Json::value_t::number_unsigned:
+            return isUnsignedBeyondInt64(value) ? "an integer out of range" : "an integer";
+        case Json::value_t::number_float:
+            return "a floating-point number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unsupported value";
+    }
+}
+
+std::string quoted(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
+
+[[noreturn]] void throwMistyped(const std::string& subject, std::string_view expected, const Json& found) {
+    throw TypeError(subject + " must be " + std::string(expected) + ", found " + describeType(found));
+}
+
+const Json& member(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    if (it == object.end()) throw TypeError("Missing " + quoted(key));
+    return *it;
+}
+
+// Deepest nesting of arrays and objects, found in one pass outside string literals; much cheaper
+// than a per-event callback of the parser.
+int nestingDepth(std::string_view text) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+Json parseJsonDocument(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) throw FormatError("Invalid JSON: not UTF-8 text");
+    // The parser would skip a byte order mark silently; a document carrying one was not written by us.
+    if (utf8.starts_with("\xEF\xBB\xBF")) throw FormatError("Invalid JSON: unexpected byte order mark");
+    if (nestingDepth(utf8) > kMaxDepth) throw FormatError("Invalid JSON: nested too deeply");
+    try {
+        return Json::parse(utf8.begin(), utf8.end());
+    } catch (const Json::parse_error& error) {
+        // The parser's own text quotes the offending input, which may be secret; the position is enough.
+        throw FormatError("Invalid JSON: syntax error at byte " + std::to_string(error.byte));
+    } catch (const Json::out_of_range&) {
+        throw FormatError("Invalid JSON: number out of range");
+    }
+}
+
+std::string dumpJson(const Json& value) {
+    try {
+        return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::type_error&) {
+        throw FormatError("Invalid JSON: a string is not UTF-8 text");
+    }
+}
+
+const Json& requireObject(const Json& value, std::string_view what) {
+    if (!value.is_object()) throwMistyped(std::string(what), "a JSON object", value);
+    return value;
+}
+
+std::string requireString(const Json& object, std::string_view key) {
+    const Json& value = member(object, key);
+    if (!value.is_string()) throwMistyped(quoted(key), "a string", value);
+    return value.get<std::string>();
+}
+
+std::int64_t requireInteger(const Json& object, std::string_view key) {
+    const Json& value = member(object, key);
+    if (!value.is_number_integer() || isUnsignedBeyondInt64(value)) throwMistyped(quoted(key), "an integer", value);
+    return value.get<std::int64_t>();
+}
+
+std::string optionalString(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return {};
+    if (!it->is_string()) throwMistyped(quoted(key), "a string", *it);
+    return it->get<std::string>();
+}
+
+}  // namespace zelvio

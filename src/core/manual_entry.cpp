@@ -1,0 +1,47 @@
+#include "core/manual_entry.h"
+
+#include <cstdio>
+
+#include "base/text.h"
+#include "core/totp.h"
+
+namespace zelvio {
+
+std::optional<std::string> requiredFieldProblem(std::string_view text, std::string_view name) {
+    if (!trimWhitespace(text).empty()) return std::nullopt;
+    return std::string(name) + " is required";
+}
+
+std::vector<std::string> manualAccountProblems(const ManualAccountForm& form) {
+    std::vector<std::string> problems;
+    // The label field is captioned "Account label" but reports itself as "Label".
+    for (const auto& [text, name] : {std::pair{&form.issuer, "Issuer"}, {&form.label, "Label"}, {&form.secret, "Secret"}}) {
+        if (auto problem = requiredFieldProblem(*text, name)) problems.push_back(std::move(*problem));
+    }
+    return problems;
+}
+
+std::string normaliseManualSecret(std::string_view secret) { return asciiUpper(removeWhitespaceAnd(secret, "=-")); }
+
+AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing,
+                               std::int64_t nowMicroseconds) {
+    AuthAccount account;
+    account.secret = normaliseManualSecret(form.secret);
+    (void)Totp::decodeBase32(account.secret);  // validation only
+    if (existing != nullptr) {
+        account.id = existing->id;
+        account.period = existing->period;
+    } else {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nowMicroseconds));
+        account.id = hex;
+        account.period = 30;
+    }
+    account.issuer = std::string(trimWhitespace(form.issuer));
+    account.label = std::string(trimWhitespace(form.label));
+    account.algorithm = form.algorithm;
+    account.digits = form.digits;
+    return account;
+}
+
+}  // namespace zelvio

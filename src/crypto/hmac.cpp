@@ -1,9 +1,10 @@
 #include "crypto/hmac.h"
 
-#include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "base/errors.h"
+#include <climits>
+
+#include "crypto/openssl_support.h"
 
 namespace zelvio {
 namespace {
@@ -18,6 +19,8 @@ const EVP_MD* digestOf(HashAlgorithm hash) {
 }  // namespace
 
 Bytes hmac(HashAlgorithm hash, ByteView key, ByteView data) {
+    // OpenSSL takes the key length as an int.
+    if (key.size() > INT_MAX) throw ArgumentError("HMAC key too long");
     Bytes mac(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
     // OpenSSL refuses a null key pointer, and an empty key is legal HMAC.
@@ -25,7 +28,7 @@ Bytes hmac(HashAlgorithm hash, ByteView key, ByteView data) {
     const std::uint8_t* keyData = key.empty() ? &kEmpty : key.data();
     if (HMAC(digestOf(hash), keyData, static_cast<int>(key.size()), data.data(), data.size(), mac.data(), &length) ==
         nullptr) {
-        throw StateError("HMAC failed");
+        detail::throwOpenSslFailure("HMAC failed");
     }
     mac.resize(length);
     return mac;

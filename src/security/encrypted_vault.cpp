@@ -1,0 +1,120 @@
+#include "security/encrypted_vault.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/errors.h"
+#include "core/json.h"
+#include "crypto/random.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace zelvio {
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {0x5A, 0x4C, 0x56, 0x31};  // "ZLV1"
+constexpr std::size_t kHeaderSize = sizeof kMagic + kGcmNonceSize;
+constexpr const char* kVaultFileName = "vault.zlv";
+
+void createDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        throw FileSystemError("Cannot create directory, path = '" + directory.string() + "' (OS Error: " +
+                              error.message() + ", errno = " + std::to_string(error.value()) + ")");
+    }
+}
+
+bool fileExists(const std::filesystem::path& file) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(file, error);
+    if (error) throw FileSystemError("Cannot stat file, path = '" + file.string() + "' (OS Error: " + error.message() + ")");
+    return exists;
+}
+
+// A key store is only trusted this far: anything but 256 bits never reaches the cipher.
+AesKeyView aesKey(const SecretBytes& key) {
+    if (key.size() != kAesKeySize) throw ArgumentError("Vault key must be 256 bits");
+    return AesKeyView(key.data(), kAesKeySize);
+}
+
+}  // namespace
+
+EncryptedVault::EncryptedVault(std::filesystem::path file, std::shared_ptr<VaultKeyStore> keyStore)
+    : file_(std::move(file)), keyStore_(std::move(keyStore)) {}
+
+EncryptedVault EncryptedVault::inDirectory(const std::filesystem::path& directory, std::shared_ptr<SecureStore> store) {
+    createDirectory(directory);
+    return EncryptedVault(directory / kVaultFileName, std::make_shared<OsVaultKeyStore>(std::move(store)));
+}
+
+EncryptedVault EncryptedVault::platform(std::shared_ptr<SecureStore> store) {
+    return inDirectory(appDataDirectory(), std::move(store));
+}
+
+VaultContents EncryptedVault::loadContents() const {
+    if (!fileExists(file_)) return {};
+    const std::optional<SecretBytes> key = keyStore_->readKey();
+    if (!key) throw StateError("Encrypted vault exists but its OS-protected key is unavailable");
+    const SecretBytes plaintext = open(readWholeFile(file_), aesKey(*key));
+    const Json document =
+        parseJsonDocument(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+    if (!document.is_object()) throw FormatError("Invalid vault contents");
+    return VaultContents::fromJson(document);
+}
+
+void EncryptedVault::saveContents(const VaultContents& contents) const {
+    std::optional<SecretBytes> key = keyStore_->readKey();
+    if (!key) {
+        // The only place a master key is born: the first write, or a write after the key was lost.
+        key = randomSecret(kVaultKeySize);
+        keyStore_->writeKey(*key);
+    }
+    std::string plaintext = dumpJson(contents.toJson());
+    Bytes sealed;
+    try {
+        sealed = seal(asBytes(plaintext), aesKey(*key));
+    } catch (...) {
+        wipeString(plaintext);
+        throw;
+    }
+    wipeString(plaintext);
+    createDirectory(file_.parent_path());
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+    replaceFileDurably(file_, temporary, sealed);
+}
+
+std::vector<AuthAccount> EncryptedVault::load() const { return loadContents().accounts; }
+
+void EncryptedVault::save(const std::vector<AuthAccount>& accounts) const {
+    VaultContents contents = loadContents();
+    contents.accounts = accounts;
+    saveContents(contents);
+}
+
+Bytes EncryptedVault::seal(ByteView plaintext, AesKeyView key) {
+    GcmNonce nonce;
+    fillRandom(nonce);
+    const GcmSealed encrypted = aesGcmEncrypt(key, nonce, plaintext);
+    Bytes sealed;
+    sealed.reserve(kHeaderSize + encrypted.ciphertext.size() + kGcmTagSize);
+    sealed.insert(sealed.end(), std::begin(kMagic), std::end(kMagic));
+    sealed.insert(sealed.end(), nonce.begin(), nonce.end());
+    sealed.insert(sealed.end(), encrypted.ciphertext.begin(), encrypted.ciphertext.end());
+    sealed.insert(sealed.end(), encrypted.tag.begin(), encrypted.tag.end());
+    return sealed;
+}
+
+SecretBytes EncryptedVault::open(ByteView sealed, AesKeyView key) {
+    if (sealed.size() <= kHeaderSize + kGcmTagSize) throw FormatError("Invalid encrypted vault");
+    std::uint8_t difference = 0;  // every magic byte is compared, whatever the first mismatch
+    for (std::size_t i = 0; i < sizeof kMagic; ++i) difference |= sealed[i] ^ kMagic[i];
+    if (difference != 0) throw FormatError("Invalid encrypted vault");
+    const auto nonce = sealed.subspan<sizeof kMagic, kGcmNonceSize>();
+    const ByteView ciphertext = sealed.subspan(kHeaderSize, sealed.size() - kHeaderSize - kGcmTagSize);
+    const auto tag = sealed.last<kGcmTagSize>();
+    return aesGcmDecrypt(key, nonce, ciphertext, tag);
+}
+
+}  // namespace zelvio

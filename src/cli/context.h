@@ -1,0 +1,22 @@
+#pragma once
+// What the global options select: where the vault lives and how HTTPS reaches the services.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "security/encrypted_vault.h"
+
+namespace zelvio::cli {
+
+struct Context {
+    std::optional<std::filesystem::path> dataDirectory;
+    std::optional<std::string> caFile;
+    std::vector<std::string> connectTo;
+
+    // The vault of --data-dir, or the app's own, with its key in the Secret Service.
+    EncryptedVault vault() const;
+};
+
+}  // namespace zelvio::cli

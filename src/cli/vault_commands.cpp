@@ -1,0 +1,184 @@
+#include "cli/vault_commands.h"
+
+#include <charconv>
+#include <chrono>
+#include <iostream>
+
+#include "base/errors.h"
+#include "cli/arguments.h"
+#include "cli/secret_input.h"
+#include "core/json.h"
+#include "core/login_form.h"
+#include "core/manual_entry.h"
+#include "core/totp.h"
+#include "core/vault_edits.h"
+
+namespace zelvio::cli {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// Far enough for any code, near enough that nanosecond time points cannot overflow.
+constexpr std::int64_t kLatestUnixSeconds = 9'000'000'000;
+
+Clock::time_point parseUnixTime(const std::string& text) {
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < -kLatestUnixSeconds ||
+        seconds > kLatestUnixSeconds) {
+        throw UsageError("--at takes whole Unix seconds");
+    }
+    return Clock::time_point(std::chrono::seconds(seconds));
+}
+
+void printJson(const Json& value) { std::cout << dumpJson(value) << '\n'; }
+
+std::vector<std::string> tail(const std::vector<std::string>& words) { return {words.begin() + 1, words.end()}; }
+
+}  // namespace
+
+void runCodes(const Context& context, const std::vector<std::string>& words) {
+    const Arguments args(words, {"--at"}, {"--json"});
+    args.expectPositionals(0, "no arguments after codes");
+    const Clock::time_point at = args.value("--at") ? parseUnixTime(*args.value("--at")) : Clock::now();
+    Json list = Json::array();
+    for (const AuthAccount& account : context.vault().load()) {
+        Json entry = {{"id", account.id}, {"issuer", account.issuer}, {"label", account.label}, {"code", nullptr}};
+        std::string error;
+        try {
+            entry["code"] = Totp::generate(account, at);
+        } catch (const ZelvioError& failure) {
+            error = failure.description();
+        }
+        entry["remainingSeconds"] = Totp::remainingSecondsInPeriod(account.period, at);
+        entry["period"] = account.period;
+        if (!error.empty()) entry["error"] = error;
+        list.push_back(std::move(entry));
+    }
+    if (args.flag("--json")) return printJson(list);
+    for (const Json& entry : list) {
+        const std::string code = entry["code"].is_null() ? "error: " + entry["error"].get<std::string>()
+                                                         : entry["code"].get<std::string>();
+        std::cout << code << '\t' << entry["remainingSeconds"].get<std::int64_t>() << "s\t"
+                  << entry["issuer"].get<std::string>() << '\t' << entry["label"].get<std::string>() << '\n';
+    }
+}
+
+namespace {
+
+TotpAlgorithm parseAlgorithmOption(const std::optional<std::string>& text) {
+    if (!text) return TotpAlgorithm::sha1;
+    if (*text == "SHA1") return TotpAlgorithm::sha1;
+    if (*text == "SHA256") return TotpAlgorithm::sha256;
+    if (*text == "SHA512") return TotpAlgorithm::sha512;
+    throw UsageError("--algorithm takes SHA1, SHA256 or SHA512");
+}
+
+std::int64_t parseDigitsOption(const std::optional<std::string>& text) {
+    if (!text || *text == "6") return 6;
+    if (*text == "8") return 8;
+    throw UsageError("--digits takes 6 or 8");
+}
+
+void addAccount(const EncryptedVault& vault, const Arguments& args) {
+    args.expectPositionals(0, "options only after accounts add");
+    ManualAccountForm form;
+    form.issuer = args.required("--issuer");
+    form.label = args.required("--label");
+    form.secret = args.required("--secret");
+    // "-" keeps the secret out of the process list and the shell history.
+    if (form.secret == "-") form.secret = readSecretLine("Base32 secret: ");
+    form.algorithm = parseAlgorithmOption(args.value("--algorithm"));
+    form.digits = parseDigitsOption(args.value("--digits"));
+    if (const auto problems = manualAccountProblems(form); !problems.empty()) throw UsageError(problems.front());
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
+    const AuthAccount account = buildManualAccount(form, nullptr, now.count());
+    vault.save(upsertById(vault.load(), account));
+    std::cout << account.id << '\n';
+}
+
+LoginItem buildLoginOrExplain(LoginForm& form) {
+    const auto problem = loginFormProblem(form);
+    const std::optional<LoginItem> login = problem ? std::nullopt : std::optional(buildLogin(form, nullptr));
+    wipeString(form.password);
+    if (problem) throw UsageError(*problem);
+    return *login;
+}
+
+}  // namespace
+
+void runAccounts(const Context& context, const std::vector<std::string>& words) {
+    if (words.empty()) throw UsageError("accounts needs list, add or remove");
+    const std::string& action = words.front();
+    const EncryptedVault vault = context.vault();
+    if (action == "list") {
+        const Arguments args(tail(words), {}, {"--json"});
+        args.expectPositionals(0, "no arguments after accounts list");
+        const std::vector<AuthAccount> accounts = vault.load();
+        if (args.flag("--json")) {
+            Json list = Json::array();
+            for (const AuthAccount& account : accounts) list.push_back(account.toJson());
+            return printJson(list);
+        }
+        // The plain listing leaves the secrets out; --json is the complete export.
+        for (const AuthAccount& account : accounts) {
+            std::cout << account.id << '\t' << account.issuer << '\t' << account.label << '\t'
+                      << wireName(account.algorithm) << '\t' << account.digits << '\t' << account.period << "s\n";
+        }
+    } else if (action == "add") {
+        addAccount(vault, Arguments(tail(words), {"--issuer", "--label", "--secret", "--algorithm", "--digits"}, {}));
+    } else if (action == "remove") {
+        const Arguments args(tail(words), {}, {});
+        args.expectPositionals(1, "one account id");
+        const std::string& id = args.positionals().front();
+        const std::vector<AuthAccount> accounts = vault.load();
+        const std::vector<AuthAccount> remaining = removeById(accounts, id);
+        if (remaining.size() == accounts.size()) throw StateError("No account with id " + id);
+        vault.save(remaining);
+    } else {
+        throw UsageError("unknown accounts command " + action);
+    }
+}
+
+void runLogins(const Context& context, const std::vector<std::string>& words) {
+    if (words.empty()) throw UsageError("logins needs list, add or remove");
+    const std::string& action = words.front();
+    const EncryptedVault vault = context.vault();
+    if (action == "list") {
+        const Arguments args(tail(words), {}, {"--json"});
+        args.expectPositionals(0, "no arguments after logins list");
+        const VaultContents contents = vault.loadContents();
+        if (args.flag("--json")) {
+            Json list = Json::array();
+            for (const LoginItem& login : contents.logins) list.push_back(login.toJson());
+            return printJson(list);
+        }
+        for (const LoginItem& login : contents.logins) {
+            std::cout << login.id << '\t' << login.title << '\t' << login.username << '\t' << login.url << '\n';
+        }
+    } else if (action == "add") {
+        const Arguments args(tail(words), {"--title", "--username", "--url", "--note"}, {});
+        args.expectPositionals(0, "options only after logins add; the password comes on standard input");
+        LoginForm form{args.value("--title").value_or(""), args.value("--username").value_or(""), "",
+                       args.value("--url").value_or(""), args.value("--note").value_or("")};
+        form.password = readSecretLine("Password: ");
+        const LoginItem login = buildLoginOrExplain(form);
+        VaultContents contents = vault.loadContents();
+        contents.logins = upsertById(contents.logins, login);
+        vault.saveContents(contents);
+        std::cout << login.id << '\n';
+    } else if (action == "remove") {
+        const Arguments args(tail(words), {}, {});
+        args.expectPositionals(1, "one login id");
+        const std::string& id = args.positionals().front();
+        VaultContents contents = vault.loadContents();
+        const std::vector<LoginItem> remaining = removeById(contents.logins, id);
+        if (remaining.size() == contents.logins.size()) throw StateError("No login with id " + id);
+        contents.logins = remaining;
+        vault.saveContents(contents);
+    } else {
+        throw UsageError("unknown logins command " + action);
+    }
+}
+
+}  // namespace zelvio::cli

@@ -1,0 +1,25 @@
+#pragma once
+// SecureStore on the Secret Service (gnome-keyring, KWallet) through libsecret. Entries are items of
+// the default collection under the app's schema, found by their "key" attribute. Every call blocks
+// on D-Bus, so call it from a worker thread, never the UI thread; calls from several threads take
+// turns.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/secure_store.h"
+
+namespace zelvio {
+
+class LibsecretStore final : public SecureStore {
+public:
+    // Keys must be UTF-8 (D-Bus carries them as strings) and, like values, hold no NUL, which the C
+    // interface would cut off. A key or value that breaks this raises ArgumentError.
+    std::optional<std::string> read(const std::string& key) override;
+    std::map<std::string, std::string> readAll() override;
+    void write(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
+};
+
+}  // namespace zelvio

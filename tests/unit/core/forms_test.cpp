@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "core/login_form.h"
+#include "core/manual_entry.h"
+#include "core/vault_edits.h"
+
+namespace zelvio {
+namespace {
+
+TEST(ManualEntry, RequiredFieldsReportTheirNames) {
+    ManualAccountForm form{" \t", "", "JBSW", TotpAlgorithm::sha1, 6};
+    EXPECT_EQ(manualAccountProblems(form), (std::vector<std::string>{"Issuer is required", "Label is required"}));
+    form = {"GitHub", "me", "\xE2\x80\x83", TotpAlgorithm::sha1, 6};  // an em space only
+    EXPECT_EQ(manualAccountProblems(form), std::vector<std::string>{"Secret is required"});
+    form.secret = "JBSW";
+    EXPECT_TRUE(manualAccountProblems(form).empty());
+}
+
+TEST(ManualEntry, NewAccountIsNormalisedAndGetsMicrosecondHexId) {
+    const ManualAccountForm form{"  GitHub ", " alice@example.com\n", "jbsw y3dp-ehpk 3pxp==", TotpAlgorithm::sha256, 8};
+    const AuthAccount account = buildManualAccount(form, nullptr, 1'765'000'000'123'456);
+    EXPECT_EQ(account.id, "6454216093240");
+    EXPECT_EQ(account.issuer, "GitHub");
+    EXPECT_EQ(account.label, "alice@example.com");
+    EXPECT_EQ(account.secret, "JBSWY3DPEHPK3PXP");
+    EXPECT_EQ(account.algorithm, TotpAlgorithm::sha256);
+    EXPECT_EQ(account.digits, 8);
+    EXPECT_EQ(account.period, 30);
+    EXPECT_NE(buildManualAccount(form, nullptr, 1'765'000'000'123'457).id, account.id);
+}
+
+TEST(ManualEntry, EditKeepsIdAndPeriod) {
+    const AuthAccount existing{"abc", "Old", "old", "JBSWY3DP", TotpAlgorithm::sha1, 6, 60};
+    const AuthAccount edited =
+        buildManualAccount({"New", "new", "MFRGG", TotpAlgorithm::sha512, 6}, &existing, 99);
+    EXPECT_EQ(edited.id, "abc");
+    EXPECT_EQ(edited.period, 60);
+    EXPECT_EQ(edited.issuer, "New");
+}
+
+TEST(ManualEntry, InvalidBase32IsAFormatError) {
+    try {
+        buildManualAccount({"GitHub", "me", "JBSW0189", TotpAlgorithm::sha1, 6}, nullptr, 1);
+        FAIL() << "no error";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.description(), "FormatException: Secret must be RFC4648 Base32");
+    }
+}
+
+TEST(LoginForm, SaveRules) {
+    struct Case {
+        LoginForm form;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {{" ", "\t", "pw", "", ""}, "Add a title or username"},
+        {{"GitHub", "", "", "", ""}, "Password is required"},
+        {{"", "alice", "  ", "", ""}, std::nullopt},  // a password of spaces is a password
+        {{"GitHub", "", "pw", "", ""}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(loginFormProblem(c.form), c.problem) << c.form.title << c.form.username;
+}
+
+TEST(LoginForm, BuildTrimsAndFallsBackToUsername) {
+    const LoginItem login = buildLogin({"  ", " alice ", " pw ", " https://example.com ", "\n line \n"}, nullptr);
+    EXPECT_EQ(login.id.size(), 32u);
+    EXPECT_EQ(login.title, "alice");
+    EXPECT_EQ(login.username, "alice");
+    EXPECT_EQ(login.password, " pw ");
+    EXPECT_EQ(login.url, "https://example.com");
+    EXPECT_EQ(login.note, "line");
+    const LoginItem edited = buildLogin({"Mail", "", "x", "", ""}, &login);
+    EXPECT_EQ(edited.id, login.id);
+}
+
+TEST(VaultEdits, UpsertKeepsPositionAndRemoveDropsEveryMatch) {
+    const std::vector<LoginItem> list = {{"a", "A"}, {"b", "B"}, {"a", "A2"}};
+    const std::vector<LoginItem> replaced = upsertById(list, LoginItem{"b", "B*"});
+    ASSERT_EQ(replaced.size(), 3u);
+    EXPECT_EQ(replaced[1].title, "B*");
+    const std::vector<LoginItem> appended = upsertById(list, LoginItem{"c", "C"});
+    EXPECT_EQ(appended.back().id, "c");
+    const std::vector<LoginItem> first = upsertById(list, LoginItem{"a", "A*"});
+    EXPECT_EQ(first[0].title, "A*");
+    EXPECT_EQ(first[2].title, "A2");  // only the first match is replaced
+    EXPECT_EQ(removeById(list, "a"), std::vector<LoginItem>{list[1]});
+    EXPECT_EQ(removeById(list, "zzz"), list);
+}
+
+}  // namespace
+}  // namespace zelvio
