@@ -24,8 +24,9 @@ fi
 
 # Inside the session bus: a newline on stdin unlocks (and first creates) the login keyring.
 echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-keyring_pid=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-  GetConnectionUnixProcessID s org.freedesktop.secrets 2>/dev/null | awk '{print $2}' || true)
+keyring_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
+  awk '/uint32/ {print $2}' || true)
 cleanup() { [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 status=0
