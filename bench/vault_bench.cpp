@@ -17,9 +17,8 @@ VaultContents contentsOfSize(int count) {
     VaultContents contents;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        contents.accounts.push_back(
-            {"18c2f9a0b" + n, "Issuer " + n, "user" + n + "@example.com", "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP",
-             TotpAlgorithm::sha1, 6, 30});
+        contents.accounts.push_back({"18c2f9a0b" + n, "Issuer " + n, "user" + n + "@example.com",
+                                     "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP", TotpAlgorithm::sha1, 6, 30});
         contents.logins.push_back({"0f3a9c2e7b5d41e8a6c0d9b3f1e2a7" + n, "Site " + n, "user" + n,
                                    "correct horse battery " + n, "https://site" + n + ".example.com", "note " + n});
     }

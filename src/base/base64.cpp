@@ -10,8 +10,7 @@ namespace zelvio {
 namespace {
 
 bool isStandardChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 // Decodes padded standard Base64 whose alphabet and layout the caller has checked.
@@ -22,8 +21,8 @@ Bytes decodeChecked(std::string_view text) {
     const std::string_view body = text.substr(0, text.size() - padding);
     if (!std::all_of(body.begin(), body.end(), isStandardChar)) throw FormatError("Invalid Base64 character");
     Bytes out(text.size() / 4 * 3);
-    const int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
+    const int written =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0) throw FormatError("Invalid Base64");
     out.resize(static_cast<std::size_t>(written) - padding);
     // Unused low bits of the last character must be zero, so each text has one byte string.
@@ -39,7 +38,9 @@ std::string toBase64(ByteView bytes) {
     return out;
 }
 
-Bytes fromBase64(std::string_view text) { return decodeChecked(text); }
+Bytes fromBase64(std::string_view text) {
+    return decodeChecked(text);
+}
 
 std::string toBase64Url(ByteView bytes) {
     std::string out = toBase64(bytes);
@@ -53,8 +54,10 @@ Bytes fromBase64Url(std::string_view text) {
     std::string standard(text);
     for (char& c : standard) {
         if (c == '+' || c == '/') throw FormatError("Invalid Base64 character");
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
     if (standard.find('=') == std::string::npos) standard.append((4 - standard.size() % 4) % 4, '=');
     return decodeChecked(standard);

@@ -20,10 +20,10 @@ private:
 };
 
 // Declares an error kind whose description is PREFIX followed by the message.
-#define ZELVIO_ERROR_KIND(Name, prefix)                                     \
-    class Name : public ZelvioError {                                       \
-    public:                                                                 \
-        using ZelvioError::ZelvioError;                                     \
+#define ZELVIO_ERROR_KIND(Name, prefix)                                         \
+    class Name : public ZelvioError {                                           \
+    public:                                                                     \
+        using ZelvioError::ZelvioError;                                         \
         std::string description() const override { return prefix + message(); } \
     }
 

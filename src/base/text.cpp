@@ -13,13 +13,19 @@ struct Decoded {
 // Decodes the code point at `pos`; only what white-space tests need, so no overlong checks.
 Decoded decodeAt(std::string_view text, std::size_t pos) noexcept {
     const auto lead = static_cast<std::uint8_t>(text[pos]);
-    std::size_t length = 0;
-    char32_t value = 0;
     if (lead < 0x80) return {lead, 1};
-    if ((lead & 0xE0) == 0xC0) length = 2, value = lead & 0x1F;
-    else if ((lead & 0xF0) == 0xE0) length = 3, value = lead & 0x0F;
-    else if ((lead & 0xF8) == 0xF0) length = 4, value = lead & 0x07;
-    else return {0, 0};
+    std::size_t length = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+    } else {
+        return {0, 0};
+    }
+    // The lead byte keeps 7 - length payload bits.
+    char32_t value = lead & (0x7F >> length);
     if (pos + length > text.size()) return {0, 0};
     for (std::size_t k = 1; k < length; ++k) {
         const auto next = static_cast<std::uint8_t>(text[pos + k]);

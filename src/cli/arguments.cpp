@@ -27,7 +27,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<st
     }
 }
 
-bool Arguments::flag(const std::string& name) const { return contains(flags_, name); }
+bool Arguments::flag(const std::string& name) const {
+    return contains(flags_, name);
+}
 
 std::optional<std::string> Arguments::value(const std::string& name) const {
     const auto found = values_.find(name);

@@ -31,9 +31,13 @@ Clock::time_point parseUnixTime(const std::string& text) {
     return Clock::time_point(std::chrono::seconds(seconds));
 }
 
-void printJson(const Json& value) { std::cout << dumpJson(value) << '\n'; }
+void printJson(const Json& value) {
+    std::cout << dumpJson(value) << '\n';
+}
 
-std::vector<std::string> tail(const std::vector<std::string>& words) { return {words.begin() + 1, words.end()}; }
+std::vector<std::string> tail(const std::vector<std::string>& words) {
+    return {words.begin() + 1, words.end()};
+}
 
 }  // namespace
 
@@ -57,8 +61,8 @@ void runCodes(const Context& context, const std::vector<std::string>& words) {
     }
     if (args.flag("--json")) return printJson(list);
     for (const Json& entry : list) {
-        const std::string code = entry["code"].is_null() ? "error: " + entry["error"].get<std::string>()
-                                                         : entry["code"].get<std::string>();
+        const std::string code =
+            entry["code"].is_null() ? "error: " + entry["error"].get<std::string>() : entry["code"].get<std::string>();
         std::cout << code << '\t' << entry["remainingSeconds"].get<std::int64_t>() << "s\t"
                   << entry["issuer"].get<std::string>() << '\t' << entry["label"].get<std::string>() << '\n';
     }

@@ -17,7 +17,9 @@ AppSettings AppSettings::copyWith(std::optional<bool> newHideCodes, std::optiona
     return copy;
 }
 
-bool parseStoredFlag(const std::optional<std::string>& stored) { return stored && *stored == "1"; }
+bool parseStoredFlag(const std::optional<std::string>& stored) {
+    return stored && *stored == "1";
+}
 
 std::int64_t parseStoredClipboardSeconds(const std::optional<std::string>& stored) {
     constexpr std::int64_t kDefault = 30;

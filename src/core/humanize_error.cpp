@@ -13,7 +13,7 @@ std::string humanizeZelvioError(const std::exception& error) {
         formatError != nullptr && !formatError->message().empty()) {
         return formatError->message();
     }
-    const std::string description = zelvioError != nullptr ? zelvioError->description() : error.what();
+    std::string description = zelvioError != nullptr ? zelvioError->description() : error.what();
     std::string_view rest = description;
     constexpr std::string_view kStatePrefix = "Bad state:";
     if (!rest.starts_with(kStatePrefix)) return description;

@@ -15,13 +15,16 @@ std::optional<std::string> requiredFieldProblem(std::string_view text, std::stri
 std::vector<std::string> manualAccountProblems(const ManualAccountForm& form) {
     std::vector<std::string> problems;
     // The label field is captioned "Account label" but reports itself as "Label".
-    for (const auto& [text, name] : {std::pair{&form.issuer, "Issuer"}, {&form.label, "Label"}, {&form.secret, "Secret"}}) {
+    for (const auto& [text, name] :
+         {std::pair{&form.issuer, "Issuer"}, {&form.label, "Label"}, {&form.secret, "Secret"}}) {
         if (auto problem = requiredFieldProblem(*text, name)) problems.push_back(std::move(*problem));
     }
     return problems;
 }
 
-std::string normaliseManualSecret(std::string_view secret) { return asciiUpper(removeWhitespaceAnd(secret, "=-")); }
+std::string normaliseManualSecret(std::string_view secret) {
+    return asciiUpper(removeWhitespaceAnd(secret, "=-"));
+}
 
 AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing,
                                std::int64_t nowMicroseconds) {

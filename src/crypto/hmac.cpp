@@ -10,9 +10,12 @@ namespace zelvio {
 namespace {
 const EVP_MD* digestOf(HashAlgorithm hash) {
     switch (hash) {
-        case HashAlgorithm::sha1: return EVP_sha1();
-        case HashAlgorithm::sha256: return EVP_sha256();
-        case HashAlgorithm::sha512: return EVP_sha512();
+        case HashAlgorithm::sha1:
+            return EVP_sha1();
+        case HashAlgorithm::sha256:
+            return EVP_sha256();
+        case HashAlgorithm::sha512:
+            return EVP_sha512();
     }
     throw ArgumentError("Unknown hash algorithm");
 }

@@ -20,15 +20,16 @@ void createDirectory(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
-        throw FileSystemError("Cannot create directory, path = '" + directory.string() + "' (OS Error: " +
-                              error.message() + ", errno = " + std::to_string(error.value()) + ")");
+        throw FileSystemError("Cannot create directory, path = '" + directory.string() +
+                              "' (OS Error: " + error.message() + ", errno = " + std::to_string(error.value()) + ")");
     }
 }
 
 bool fileExists(const std::filesystem::path& file) {
     std::error_code error;
     const bool exists = std::filesystem::exists(file, error);
-    if (error) throw FileSystemError("Cannot stat file, path = '" + file.string() + "' (OS Error: " + error.message() + ")");
+    if (error)
+        throw FileSystemError("Cannot stat file, path = '" + file.string() + "' (OS Error: " + error.message() + ")");
     return exists;
 }
 
@@ -85,7 +86,9 @@ void EncryptedVault::saveContents(const VaultContents& contents) const {
     replaceFileDurably(file_, temporary, sealed);
 }
 
-std::vector<AuthAccount> EncryptedVault::load() const { return loadContents().accounts; }
+std::vector<AuthAccount> EncryptedVault::load() const {
+    return loadContents().accounts;
+}
 
 void EncryptedVault::save(const std::vector<AuthAccount>& accounts) const {
     VaultContents contents = loadContents();

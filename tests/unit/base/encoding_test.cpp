@@ -10,7 +10,12 @@ namespace {
 
 TEST(Base64, Rfc4648Vectors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
         {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : cases) {
@@ -46,15 +51,15 @@ TEST(Hex, RoundTripAndErrors) {
 TEST(Utf8, StrictValidation) {
     const std::pair<std::string, bool> cases[] = {
         {"plain", true},
-        {"\xC3\xA1rv\xC3\xADz", true},             // árvíz
-        {"\xF0\x9F\x94\x91", true},                 // 🔑
-        {"\xC0\xAF", false},                        // overlong "/"
-        {"\xE0\x80\xAF", false},                    // overlong
-        {"\xED\xA0\x80", false},                    // surrogate
-        {"\xF4\x90\x80\x80", false},                // above U+10FFFF
-        {"\xC3", false},                            // cut short
-        {"\x80", false},                            // stray continuation
-        {std::string("a\0b", 3), true},             // NUL is a valid code point
+        {"\xC3\xA1rv\xC3\xADz", true},   // árvíz
+        {"\xF0\x9F\x94\x91", true},      // 🔑
+        {"\xC0\xAF", false},             // overlong "/"
+        {"\xE0\x80\xAF", false},         // overlong
+        {"\xED\xA0\x80", false},         // surrogate
+        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+        {"\xC3", false},                 // cut short
+        {"\x80", false},                 // stray continuation
+        {std::string("a\0b", 3), true},  // NUL is a valid code point
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(isValidUtf8(text), valid) << toHex(asBytes(text));
 }

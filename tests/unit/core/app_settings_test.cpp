@@ -31,13 +31,14 @@ public:
 };
 
 TEST(AppSettings, StoredTextsReadByTheRules) {
-    const std::pair<std::optional<std::string>, bool> flags[] = {
-        {std::nullopt, false}, {"1", true}, {"0", false}, {"true", false}, {" 1", false}, {"", false}};
+    const std::pair<std::optional<std::string>, bool> flags[] = {{std::nullopt, false}, {"1", true},   {"0", false},
+                                                                 {"true", false},       {" 1", false}, {"", false}};
     for (const auto& [stored, expected] : flags) EXPECT_EQ(parseStoredFlag(stored), expected) << stored.value_or("-");
 
     const std::pair<std::optional<std::string>, std::int64_t> delays[] = {
-        {std::nullopt, 30}, {"abc", 30}, {"0", 0}, {"-5", -5}, {" 45 ", 45}, {"+7", 7}, {"\t12\n", 12},
-        {"", 30}, {"4.5", 30}, {"99999999999999999999", 30}, {"+-3", 30}, {"1 2", 30}};
+        {std::nullopt, 30}, {"abc", 30},    {"0", 0}, {"-5", -5},  {" 45 ", 45},
+        {"+7", 7},          {"\t12\n", 12}, {"", 30}, {"4.5", 30}, {"99999999999999999999", 30},
+        {"+-3", 30},        {"1 2", 30}};
     for (const auto& [stored, expected] : delays) {
         EXPECT_EQ(parseStoredClipboardSeconds(stored), expected) << stored.value_or("-");
     }
@@ -52,7 +53,8 @@ TEST(AppSettings, SaveWritesAllThreeInOrderAndLoadsBack) {
     FailingStore store;
     OsAppSettingsStore settings(store);
     settings.save(AppSettings{true, false, -5, true});
-    EXPECT_EQ(store.written, (std::vector<std::string>{kHideCodesKey, kLockOnBackgroundKey, kClipboardClearSecondsKey}));
+    EXPECT_EQ(store.written,
+              (std::vector<std::string>{kHideCodesKey, kLockOnBackgroundKey, kClipboardClearSecondsKey}));
     EXPECT_EQ(store.read(kHideCodesKey), "1");
     EXPECT_EQ(store.read(kLockOnBackgroundKey), "0");
     EXPECT_EQ(store.read(kClipboardClearSecondsKey), "-5");

@@ -18,7 +18,8 @@ TEST(ManualEntry, RequiredFieldsReportTheirNames) {
 }
 
 TEST(ManualEntry, NewAccountIsNormalisedAndGetsMicrosecondHexId) {
-    const ManualAccountForm form{"  GitHub ", " alice@example.com\n", "jbsw y3dp-ehpk 3pxp==", TotpAlgorithm::sha256, 8};
+    const ManualAccountForm form{"  GitHub ", " alice@example.com\n", "jbsw y3dp-ehpk 3pxp==", TotpAlgorithm::sha256,
+                                 8};
     const AuthAccount account = buildManualAccount(form, nullptr, 1'765'000'000'123'456);
     EXPECT_EQ(account.id, "6454216093240");
     EXPECT_EQ(account.issuer, "GitHub");
@@ -32,8 +33,7 @@ TEST(ManualEntry, NewAccountIsNormalisedAndGetsMicrosecondHexId) {
 
 TEST(ManualEntry, EditKeepsIdAndPeriod) {
     const AuthAccount existing{"abc", "Old", "old", "JBSWY3DP", TotpAlgorithm::sha1, 6, 60};
-    const AuthAccount edited =
-        buildManualAccount({"New", "new", "MFRGG", TotpAlgorithm::sha512, 6}, &existing, 99);
+    const AuthAccount edited = buildManualAccount({"New", "new", "MFRGG", TotpAlgorithm::sha512, 6}, &existing, 99);
     EXPECT_EQ(edited.id, "abc");
     EXPECT_EQ(edited.period, 60);
     EXPECT_EQ(edited.issuer, "New");

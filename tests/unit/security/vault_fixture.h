@@ -11,12 +11,12 @@ namespace zelvio::testing {
 inline VaultContents sampleContents(int accounts = 2, int logins = 2) {
     VaultContents contents;
     for (int i = 0; i < accounts; ++i) {
-        contents.accounts.push_back({"acc" + std::to_string(i), "Issuer " + std::to_string(i), "user" + std::to_string(i),
-                                     "JBSWY3DPEHPK3PXP", TotpAlgorithm::sha1, 6, 30});
+        contents.accounts.push_back({"acc" + std::to_string(i), "Issuer " + std::to_string(i),
+                                     "user" + std::to_string(i), "JBSWY3DPEHPK3PXP", TotpAlgorithm::sha1, 6, 30});
     }
     for (int i = 0; i < logins; ++i) {
-        contents.logins.push_back({"login" + std::to_string(i), "Site " + std::to_string(i), "me", "pw" + std::to_string(i),
-                                   "https://example.com", ""});
+        contents.logins.push_back({"login" + std::to_string(i), "Site " + std::to_string(i), "me",
+                                   "pw" + std::to_string(i), "https://example.com", ""});
     }
     return contents;
 }
