@@ -15,16 +15,22 @@ Json AuthAccount::toJson() const {
 }
 
 AuthAccount AuthAccount::fromJson(const Json& object) {
-    requireObject(object, "An account");
+    requireObject(object, kWhat);
+    Members members{};
+    for (std::size_t i = 0; i < kKeys.size(); ++i) members[i] = findMember(object, kKeys[i]);
+    return fromMembers(members);
+}
+
+AuthAccount AuthAccount::fromMembers(const Members& members) {
     // Designated initialisers evaluate in order, so the first bad key in field order is the one reported.
     return AuthAccount{
-        .id = requireString(object, "id"),
-        .issuer = requireString(object, "issuer"),
-        .label = requireString(object, "label"),
-        .secret = requireString(object, "secret"),
-        .algorithm = parseTotpAlgorithm(requireString(object, "algorithm")),
-        .digits = requireInteger(object, "digits"),
-        .period = requireInteger(object, "period"),
+        .id = requireStringMember(members[0], kKeys[0]),
+        .issuer = requireStringMember(members[1], kKeys[1]),
+        .label = requireStringMember(members[2], kKeys[2]),
+        .secret = requireStringMember(members[3], kKeys[3]),
+        .algorithm = parseTotpAlgorithm(requireStringMember(members[4], kKeys[4])),
+        .digits = requireIntegerMember(members[5], kKeys[5]),
+        .period = requireIntegerMember(members[6], kKeys[6]),
     };
 }
 

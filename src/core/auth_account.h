@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/hash_fields.h"
 #include "core/json.h"
@@ -28,6 +30,15 @@ struct AuthAccount {
     // All seven keys are required; a missing, null or mistyped one raises TypeError. No range checks here:
     // the producers of accounts enforce digits and period.
     static AuthAccount fromJson(const Json& object);
+
+    // The object keys in order, and the reading rules applied to members already found (nullptr:
+    // absent), for readers that never build a JSON tree.
+    static constexpr std::array<std::string_view, 7> kKeys = {"id",     "issuer", "label", "secret",
+                                                              "algorithm", "digits", "period"};
+    using Members = std::array<const Json*, kKeys.size()>;
+    // How a value that should be one of these is named in a type error.
+    static constexpr std::string_view kWhat = "An account";
+    static AuthAccount fromMembers(const Members& members);
 };
 
 }  // namespace zelvio

@@ -47,12 +47,6 @@ std::string quoted(std::string_view key) {
     throw TypeError(subject + " must be " + std::string(expected) + ", found " + describeType(found));
 }
 
-const Json& member(const Json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end()) throw TypeError("Missing " + quoted(key));
-    return *it;
-}
-
 // Deepest nesting of arrays and objects, found in one pass outside string literals; much cheaper
 // than a per-event callback of the parser.
 int nestingDepth(std::string_view text) {
@@ -79,18 +73,27 @@ int nestingDepth(std::string_view text) {
 
 }  // namespace
 
-Json parseJsonDocument(std::string_view utf8) {
+void checkJsonText(std::string_view utf8) {
     if (!isValidUtf8(utf8)) throw FormatError("Invalid JSON: not UTF-8 text");
     // The parser would skip a byte order mark silently; a document carrying one was not written by us.
     if (utf8.starts_with("\xEF\xBB\xBF")) throw FormatError("Invalid JSON: unexpected byte order mark");
     if (nestingDepth(utf8) > kMaxDepth) throw FormatError("Invalid JSON: nested too deeply");
+}
+
+void throwJsonSyntaxError(std::size_t byte, bool numberOutOfRange) {
+    if (numberOutOfRange) throw FormatError("Invalid JSON: number out of range");
+    // The parser's own text quotes the offending input, which may be secret; the position is enough.
+    throw FormatError("Invalid JSON: syntax error at byte " + std::to_string(byte));
+}
+
+Json parseJsonDocument(std::string_view utf8) {
+    checkJsonText(utf8);
     try {
         return Json::parse(utf8.begin(), utf8.end());
     } catch (const Json::parse_error& error) {
-        // The parser's own text quotes the offending input, which may be secret; the position is enough.
-        throw FormatError("Invalid JSON: syntax error at byte " + std::to_string(error.byte));
+        throwJsonSyntaxError(error.byte, false);
     } catch (const Json::out_of_range&) {
-        throw FormatError("Invalid JSON: number out of range");
+        throwJsonSyntaxError(0, true);
     }
 }
 
@@ -107,23 +110,41 @@ const Json& requireObject(const Json& value, std::string_view what) {
     return value;
 }
 
+const Json* findMember(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::string requireStringMember(const Json* value, std::string_view key) {
+    if (value == nullptr) throw TypeError("Missing " + quoted(key));
+    if (!value->is_string()) throwMistyped(quoted(key), "a string", *value);
+    return value->get<std::string>();
+}
+
+std::int64_t requireIntegerMember(const Json* value, std::string_view key) {
+    if (value == nullptr) throw TypeError("Missing " + quoted(key));
+    if (!value->is_number_integer() || isUnsignedBeyondInt64(*value)) {
+        throwMistyped(quoted(key), "an integer", *value);
+    }
+    return value->get<std::int64_t>();
+}
+
+std::string optionalStringMember(const Json* value, std::string_view key) {
+    if (value == nullptr || value->is_null()) return {};
+    if (!value->is_string()) throwMistyped(quoted(key), "a string", *value);
+    return value->get<std::string>();
+}
+
 std::string requireString(const Json& object, std::string_view key) {
-    const Json& value = member(object, key);
-    if (!value.is_string()) throwMistyped(quoted(key), "a string", value);
-    return value.get<std::string>();
+    return requireStringMember(findMember(object, key), key);
 }
 
 std::int64_t requireInteger(const Json& object, std::string_view key) {
-    const Json& value = member(object, key);
-    if (!value.is_number_integer() || isUnsignedBeyondInt64(value)) throwMistyped(quoted(key), "an integer", value);
-    return value.get<std::int64_t>();
+    return requireIntegerMember(findMember(object, key), key);
 }
 
 std::string optionalString(const Json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return {};
-    if (!it->is_string()) throwMistyped(quoted(key), "a string", *it);
-    return it->get<std::string>();
+    return optionalStringMember(findMember(object, key), key);
 }
 
 }  // namespace zelvio

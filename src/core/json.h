@@ -25,4 +25,17 @@ std::int64_t requireInteger(const Json& object, std::string_view key);
 // An absent or null member reads as the empty text.
 std::string optionalString(const Json& object, std::string_view key);
 
+// The same rules for a member already found (nullptr when absent), so that readers which never
+// build a whole tree apply exactly the same checks.
+const Json* findMember(const Json& object, std::string_view key);
+std::string requireStringMember(const Json* value, std::string_view key);
+std::int64_t requireIntegerMember(const Json* value, std::string_view key);
+std::string optionalStringMember(const Json* value, std::string_view key);
+
+// The checks every document passes before parsing: strict UTF-8, no byte order mark, bounded
+// nesting. Raises FormatError.
+void checkJsonText(std::string_view utf8);
+// The FormatError for a parser failure at `byte`; `numberOutOfRange` for a number beyond a double.
+[[noreturn]] void throwJsonSyntaxError(std::size_t byte, bool numberOutOfRange);
+
 }  // namespace zelvio

@@ -12,14 +12,20 @@ Json LoginItem::toJson() const {
 }
 
 LoginItem LoginItem::fromJson(const Json& object) {
-    requireObject(object, "A login");
+    requireObject(object, kWhat);
+    Members members{};
+    for (std::size_t i = 0; i < kKeys.size(); ++i) members[i] = findMember(object, kKeys[i]);
+    return fromMembers(members);
+}
+
+LoginItem LoginItem::fromMembers(const Members& members) {
     return LoginItem{
-        .id = requireString(object, "id"),
-        .title = optionalString(object, "title"),
-        .username = optionalString(object, "username"),
-        .password = optionalString(object, "password"),
-        .url = optionalString(object, "url"),
-        .note = optionalString(object, "note"),
+        .id = requireStringMember(members[0], kKeys[0]),
+        .title = optionalStringMember(members[1], kKeys[1]),
+        .username = optionalStringMember(members[2], kKeys[2]),
+        .password = optionalStringMember(members[3], kKeys[3]),
+        .url = optionalStringMember(members[4], kKeys[4]),
+        .note = optionalStringMember(members[5], kKeys[5]),
     };
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/hash_fields.h"
 #include "core/json.h"
@@ -26,6 +28,13 @@ struct LoginItem {
     // "id" is a required string; the other keys may be absent or null (read as ""), a present non-string raises
     // TypeError.
     static LoginItem fromJson(const Json& object);
+
+    // The object keys in order, and the reading rules applied to members already found (nullptr: absent).
+    static constexpr std::array<std::string_view, 6> kKeys = {"id", "title", "username", "password", "url", "note"};
+    using Members = std::array<const Json*, kKeys.size()>;
+    // How a value that should be one of these is named in a type error.
+    static constexpr std::string_view kWhat = "A login";
+    static LoginItem fromMembers(const Members& members);
     // 32 lower-case hex digits from 16 cryptographically random bytes.
     static std::string newId();
 };

@@ -1,16 +1,18 @@
 #include "core/vault_contents.h"
 
-#include "base/errors.h"
+#include "core/vault_document.h"
 
 namespace zelvio {
 namespace {
 
 constexpr std::int64_t kWrittenVersion = 2;
 
-bool isReadableVersion(const Json& object) {
-    const auto version = object.find("v");
-    if (version == object.end() || !version->is_number_integer()) return false;
-    return *version == 1 || *version == 2;
+template <class Item>
+std::vector<Item> readItems(const Json& array) {
+    std::vector<Item> items;
+    items.reserve(array.size());
+    for (const Json& element : array) items.push_back(Item::fromJson(element));
+    return items;
 }
 
 }  // namespace
@@ -25,16 +27,12 @@ Json VaultContents::toJson() const {
 
 VaultContents VaultContents::fromJson(const Json& object) {
     requireObject(object, "Vault contents");
-    if (!isReadableVersion(object)) throw FormatError("Unsupported vault version");
-    const auto accountsJson = object.find("accounts");
-    if (accountsJson == object.end() || !accountsJson->is_array()) throw FormatError("Invalid vault contents");
-    VaultContents contents;
-    for (const Json& account : *accountsJson) contents.accounts.push_back(AuthAccount::fromJson(account));
-    const auto loginsJson = object.find("logins");
-    if (loginsJson != object.end() && loginsJson->is_array()) {
-        for (const Json& login : *loginsJson) contents.logins.push_back(LoginItem::fromJson(login));
-    }
-    return contents;
+    const Json* accountsJson = findMember(object, "accounts");
+    const Json* loginsJson = findMember(object, "logins");
+    return vault_document::read(
+        findMember(object, "v"), accountsJson != nullptr && accountsJson->is_array(),
+        [&] { return readItems<AuthAccount>(*accountsJson); }, loginsJson != nullptr && loginsJson->is_array(),
+        [&] { return readItems<LoginItem>(*loginsJson); });
 }
 
 }  // namespace zelvio

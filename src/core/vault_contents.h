@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "core/auth_account.h"
@@ -20,6 +21,10 @@ struct VaultContents {
     // Reads versions 1 (no logins) and 2. A bad version or a non-array "accounts" raises FormatError; a
     // "logins" that is not an array reads as no logins.
     static VaultContents fromJson(const Json& object);
+    // The same document read straight from its text without building a JSON tree (the vault file's
+    // hot path): the text rules of parseJsonDocument, "Invalid vault contents" for a document that is
+    // not an object, then the rules of fromJson, with the same errors.
+    static VaultContents parse(std::string_view utf8);
 };
 
 }  // namespace zelvio

@@ -58,10 +58,7 @@ VaultContents EncryptedVault::loadContents() const {
     const std::optional<SecretBytes> key = keyStore_->readKey();
     if (!key) throw StateError("Encrypted vault exists but its OS-protected key is unavailable");
     const SecretBytes plaintext = open(readWholeFile(file_), aesKey(*key));
-    const Json document =
-        parseJsonDocument(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
-    if (!document.is_object()) throw FormatError("Invalid vault contents");
-    return VaultContents::fromJson(document);
+    return VaultContents::parse(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
 }
 
 void EncryptedVault::saveContents(const VaultContents& contents) const {

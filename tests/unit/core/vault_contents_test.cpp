@@ -284,5 +284,58 @@ TEST(ValueHash, CoversEveryFieldInOrder) {
     }
 }
 
+// The vault file is read without a JSON tree; it must agree with the tree reader on every input.
+TEST(VaultContentsParse, AgreesWithTheTreeReader) {
+    const std::string account = kAccountJson;
+    const std::string login = kLoginJson;
+    const std::string cases[] = {
+        R"({"v":2,"accounts":[)" + account + "],\"logins\":[" + login + "]}",
+        R"({"v":1,"accounts":[)" + account + "]}",
+        R"({"logins":[)" + login + R"(],"accounts":[],"v":2})",
+        R"({"v":2,"v":3,"accounts":[]})",
+        R"({"v":3,"v":2,"accounts":[]})",
+        R"({"v":2,"accounts":[],"accounts":{}})",
+        R"({"v":2,"accounts":{},"accounts":[]})",
+        R"({"v":2.0,"accounts":[]})",
+        R"({"v":[2],"accounts":[]})",
+        R"({"v":18446744073709551615,"accounts":[]})",
+        R"({"v":2,"accounts":[1]})",
+        R"({"v":2,"accounts":[[{"id":"x"}]]})",
+        R"({"v":2,"accounts":[{"id":{"nested":[1,2]},"issuer":"a"}]})",
+        R"({"v":2,"accounts":[{"id":"a","id":"b","issuer":"","label":"","secret":"A","algorithm":"sha1","digits":6,"period":30}]})",
+        R"({"v":2,"accounts":[{"id":"a","issuer":"","label":"","secret":"A","algorithm":"md5","digits":6,"period":30}]})",
+        R"({"v":2,"accounts":[{"id":"a","issuer":"","label":"","secret":"A","algorithm":"SHA1","digits":6.5,"period":30}]})",
+        R"({"v":2,"accounts":[],"logins":[{"id":"l","title":null,"extra":{"id":"no"}}]})",
+        R"({"v":2,"accounts":[],"logins":[{"title":"t"}]})",
+        R"({"v":2,"accounts":[],"logins":[{"id":"l","note":7}]})",
+        R"({"v":2,"accounts":[],"logins":"none"})",
+        R"({"v":2,"other":{"accounts":"x","v":9},"accounts":[]})",
+        R"({"v":2,"accounts":[],"logins":[3]})",
+        R"([{"v":2,"accounts":[]}])",
+        R"("text")",
+        R"({"v":2,"accounts":[)",
+        R"({"v":2,"accounts":[1e400]})",
+        "",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string treeResult;
+        std::string streamResult;
+        try {
+            const Json document = parseJsonDocument(text);
+            if (!document.is_object()) throw FormatError("Invalid vault contents");
+            treeResult = VaultContents::fromJson(document).toJson().dump();
+        } catch (const ZelvioError& error) {
+            treeResult = error.description();
+        }
+        try {
+            streamResult = VaultContents::parse(text).toJson().dump();
+        } catch (const ZelvioError& error) {
+            streamResult = error.description();
+        }
+        EXPECT_EQ(streamResult, treeResult);
+    }
+}
+
 }  // namespace
 }  // namespace zelvio
