@@ -35,8 +35,11 @@ SecretBytes argon2id(ByteView password, ByteView salt, const Argon2idParams& par
     checkArguments(password, salt, params, length);
     initialiseSodium();
     SecretBytes tag(length);
+    // libsodium declares the password pointer non-null, even for an empty password.
+    static const char kEmpty = 0;
+    const char* passwordData = password.empty() ? &kEmpty : reinterpret_cast<const char*>(password.data());
     // The arguments were checked above, so a failure here is the memory allocation.
-    if (crypto_pwhash(tag.data(), tag.size(), reinterpret_cast<const char*>(password.data()), password.size(),
+    if (crypto_pwhash(tag.data(), tag.size(), passwordData, password.size(),
                       salt.data(), params.iterations, std::size_t{params.memoryKiB} * 1024,
                       crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw StateError("Argon2id failed: out of memory");
