@@ -9,7 +9,8 @@ set(ZELVIO_DEV_CONNECT_TO "" CACHE STRING "Dev only: curl connect-to rule for th
 set(ZELVIO_RELEASE OFF CACHE BOOL "Release build: dev settings are refused")
 
 if(ZELVIO_RELEASE)
-  if(ZELVIO_SERVICE_DOMAIN MATCHES "\\.test$" OR ZELVIO_AUTH_HOST MATCHES "\\.test$")
+  if(ZELVIO_SERVICE_DOMAIN STREQUAL "" OR ZELVIO_AUTH_HOST STREQUAL ""
+     OR ZELVIO_SERVICE_DOMAIN MATCHES "\\.test$" OR ZELVIO_AUTH_HOST MATCHES "\\.test$")
     message(FATAL_ERROR "A release build needs the real service domain and host")
   endif()
   if(ZELVIO_DIRECTORY_PUBLIC_KEY STREQUAL "")
