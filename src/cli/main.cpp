@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/context.h"
 #include "cli/vault_commands.h"
+#include "cli/visual_code_commands.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ commands:
   logins list [--json]
   logins add [--title T] [--username U] [--url URL] [--note N]   (password on standard input)
   logins remove ID
+  render HEX [--size N] -o OUT.png
+  decode PICTURE... [--json]
 )";
 
 using Command = void (*)(const zelvio::cli::Context&, const std::vector<std::string>&);
@@ -31,6 +34,8 @@ const std::map<std::string, Command>& commands() {
         {"codes", zelvio::cli::runCodes},
         {"accounts", zelvio::cli::runAccounts},
         {"logins", zelvio::cli::runLogins},
+        {"render", zelvio::cli::runRender},
+        {"decode", zelvio::cli::runDecode},
     };
     return table;
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The commands over the circular code: render a blob's circle, decode circles from pictures.
+
+#include <string>
+#include <vector>
+
+#include "cli/context.h"
+
+namespace zelvio::cli {
+
+void runRender(const Context& context, const std::vector<std::string>& words);
+void runDecode(const Context& context, const std::vector<std::string>& words);
+
+}  // namespace zelvio::cli

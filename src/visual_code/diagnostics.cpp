@@ -1,0 +1,43 @@
+#include "visual_code/diagnostics.h"
+
+#include <cstdio>
+
+namespace zelvio {
+
+VisualCodeDecodeDiagnostics VisualCodeDecodeDiagnostics::copyWith(const DiagnosticsChanges& changes) const {
+    VisualCodeDecodeDiagnostics copy = *this;
+    if (changes.stage) copy.stage = *changes.stage;
+    if (changes.crop) copy.crop = *changes.crop;
+    if (changes.rotationIndex) copy.rotationIndex = *changes.rotationIndex;
+    if (changes.imageWidth) copy.imageWidth = *changes.imageWidth;
+    if (changes.imageHeight) copy.imageHeight = *changes.imageHeight;
+    if (changes.threshold) copy.threshold = *changes.threshold;
+    if (changes.tripleCount) copy.tripleCount = *changes.tripleCount;
+    if (changes.bestTripleError) copy.bestTripleError = changes.bestTripleError;
+    if (changes.rsAttempts) copy.rsAttempts = *changes.rsAttempts;
+    if (changes.elapsedMs) copy.elapsedMs = *changes.elapsedMs;
+    return copy;
+}
+
+std::vector<std::string> VisualCodeDecodeDiagnostics::toLines() const {
+    const std::string dot = " \u00b7 ";
+    std::vector<std::string> lines{
+        "Shot #0" + dot + std::to_string(elapsedMs) + "ms" + dot + crop + " rot" + std::to_string(rotationIndex) + dot +
+            std::to_string(imageWidth) + "\u00d7" + std::to_string(imageHeight),
+        "Stage: " + stage + dot + "Otsu=" + std::to_string(threshold) + dot + "blobs=" + std::to_string(blobCount) + dot +
+            "triples=" + std::to_string(tripleCount) + dot + "RS tries=" + std::to_string(rsAttempts),
+    };
+    if (bestTripleError) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", *bestTripleError);
+        lines.push_back("Best triangle err: " + std::string(text));
+    }
+    if (!markerSummaries.empty()) {
+        std::string joined;
+        for (std::size_t i = 0; i < markerSummaries.size(); ++i) joined += (i == 0 ? "" : " | ") + markerSummaries[i];
+        lines.push_back("Markers: " + joined);
+    }
+    return lines;
+}
+
+}  // namespace zelvio

@@ -1,0 +1,47 @@
+#include "visual_code/normalize.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "visual_code/rounding.h"
+#include "visual_code/threshold.h"
+
+namespace zelvio {
+namespace {
+
+constexpr double kReachFactor = 1.14;
+constexpr double kMinReach = 20;
+
+// Source index for output index i, clamped into 0..limit - 1.
+int sourceIndex(int start, int side, int i, int limit) {
+    const std::int64_t offset = (2 * static_cast<std::int64_t>(i) + 1) * side / (2 * kNormalizedSide);
+    return static_cast<int>(std::clamp<std::int64_t>(start + offset, 0, limit - 1));
+}
+
+}  // namespace
+
+std::optional<GrayImage> normalizeFromMarkers(const GrayImage& grey, const Triple& triple) {
+    const Point centre{(triple[0].x + triple[1].x + triple[2].x) / 3, (triple[0].y + triple[1].y + triple[2].y) / 3};
+    double farthest = 0;
+    for (const Blob& blob : triple) farthest = std::max(farthest, distXY(centre, blob.centre()));
+    const double reach = kReachFactor * farthest;
+    if (reach < kMinReach) return std::nullopt;
+    const int side = roundToInt(2 * reach);
+    const int left = roundToInt(centre.x - reach);
+    const int top = roundToInt(centre.y - reach);
+
+    std::vector<int> columns(kNormalizedSide);
+    for (int j = 0; j < kNormalizedSide; ++j) columns[static_cast<std::size_t>(j)] = sourceIndex(left, side, j, grey.width);
+    GrayImage out{kNormalizedSide, kNormalizedSide, std::vector<std::uint8_t>(kNormalizedSide * kNormalizedSide)};
+    // Boosted while copying: the same values as contrastBoost of the copy, in one pass.
+    const auto& boost = contrastBoostTable();
+    std::uint8_t* target = out.pixels.data();
+    for (int i = 0; i < kNormalizedSide; ++i) {
+        const int row = sourceIndex(top, side, i, grey.height);
+        for (const int column : columns) *target++ = boost[grey.at(column, row)];
+    }
+    return out;
+}
+
+}  // namespace zelvio

@@ -1,0 +1,194 @@
+#include "visual_code/sampling.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <cmath>
+
+#include "visual_code/rounding.h"
+#include "visual_code/threshold.h"
+
+namespace zelvio {
+namespace {
+
+constexpr double kSearchShare = 0.45;
+constexpr int kMaxSearchFactor = 4;
+
+// Per byte value: how many bits are set (low byte) and the sum of their positions (high byte).
+constexpr std::array<std::uint16_t, 256> kBitTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned positions = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) positions += (v >> bit) & 1 ? bit : 0;
+        table[v] = static_cast<std::uint16_t>(std::popcount(v) | positions << 8);
+    }
+    return table;
+}();
+
+// Little-endian byte order, so that bit x % 8 of byte x / 8 becomes bit x of the word.
+std::uint64_t littleEndian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return word;
+    } else {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+        return swapped;
+    }
+}
+
+struct Span {
+    std::int64_t count = 0;      // ink pixels
+    std::int64_t columnSum = 0;  // sum of their columns
+};
+
+// The ink in columns first..last (inside the image, first <= last) of a packed row; the column sum only
+// when asked for.
+template <bool withColumns>
+Span inkSpan(const std::uint8_t* row, int first, int last) {
+    Span span;
+    // 57 columns at a time: a 64-bit load shifted by up to 7 still holds them.
+    for (int from = first; from <= last; from += 57) {
+        const int length = std::min(57, last - from + 1);
+        const std::uint64_t mask = (std::uint64_t{1} << length) - 1;
+        std::uint64_t word = 0;
+        std::memcpy(&word, row + (from >> 3), sizeof word);
+        word = (littleEndian(word) >> (from & 7)) & mask;
+        // Paper and the inside of large marks give uniform rows: no lookups for those.
+        if (word == mask) {
+            span.count += length;
+            if constexpr (withColumns) span.columnSum += (2 * static_cast<std::int64_t>(from) + length - 1) * length / 2;
+            continue;
+        }
+        for (int offset = from; word != 0; offset += 8, word >>= 8) {
+            const std::uint16_t entry = kBitTable[word & 0xFF];
+            const int count = entry & 0xFF;
+            span.count += count;
+            if constexpr (withColumns) span.columnSum += (entry >> 8) + static_cast<std::int64_t>(offset) * count;
+        }
+    }
+    return span;
+}
+
+struct Pixel {
+    int x = 0;
+    int y = 0;
+};
+
+Pixel toPixel(Point p) { return {roundToInt(p.x), roundToInt(p.y)}; }
+
+// halfWidths[d]: the largest k with k² + d² <= radius², so that row d of the disc spans -k..k.
+std::vector<int> discHalfWidths(int radius) {
+    std::vector<int> halfWidths(static_cast<std::size_t>(radius) + 1);
+    for (int d = 0; d <= radius; ++d) {
+        int k = 0;
+        while ((k + 1) * (k + 1) + d * d <= radius * radius) ++k;
+        halfWidths[static_cast<std::size_t>(d)] = k;
+    }
+    return halfWidths;
+}
+
+// Moves the dot to the mean of the ink pixels within the search disc, when there are at least two.
+Pixel inkCentre(const InkRows& ink, Pixel p, std::span<const int> halfWidths) {
+    const int reach = static_cast<int>(halfWidths.size()) - 1;
+    std::int64_t count = 0;
+    std::int64_t sumX = 0;
+    std::int64_t sumY = 0;
+    for (int y = std::max(0, p.y - reach); y <= std::min(ink.height() - 1, p.y + reach); ++y) {
+        const int half = halfWidths[static_cast<std::size_t>(std::abs(y - p.y))];
+        const int first = std::max(0, p.x - half);
+        const int last = std::min(ink.width() - 1, p.x + half);
+        if (first > last) continue;
+        const Span span = inkSpan<true>(ink.row(y), first, last);
+        count += span.count;
+        sumX += span.columnSum;
+        sumY += span.count * y;
+    }
+    if (count < 2) return p;
+    return {roundToInt(static_cast<double>(sumX) / static_cast<double>(count)),
+            roundToInt(static_cast<double>(sumY) / static_cast<double>(count))};
+}
+
+// Per mille of ink in the square of half side `radius` (pixels outside the picture do not count).
+int darkness(const InkRows& ink, Pixel centre, int radius) {
+    const int first = std::max(0, centre.x - radius);
+    const int last = std::min(ink.width() - 1, centre.x + radius);
+    if (first > last) return 0;
+    std::int64_t inside = 0;
+    std::int64_t dark = 0;
+    for (int y = std::max(0, centre.y - radius); y <= std::min(ink.height() - 1, centre.y + radius); ++y) {
+        inside += last - first + 1;
+        dark += inkSpan<false>(ink.row(y), first, last).count;
+    }
+    return inside == 0 ? 0 : roundToInt(static_cast<double>(dark * kDarknessScale) / static_cast<double>(inside));
+}
+
+int clampedSearchRadius(double length, int radius) {
+    return std::clamp(roundToInt(length * kSearchShare), radius, kMaxSearchFactor * radius);
+}
+
+Bytes readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius, int radius) {
+    const std::vector<int> halfWidths = discHalfWidths(searchRadius);
+    std::vector<int> values;
+    values.reserve(dots.size());
+    for (const Pixel dot : dots) values.push_back(darkness(ink, inkCentre(ink, dot, halfWidths), radius));
+    const int split = otsuSplit(values);
+    Bytes packed((values.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i] > split) packed[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    }
+    return packed;
+}
+
+}  // namespace
+
+InkRows::InkRows(const GrayImage& grey, int threshold)
+    : grey_(grey),
+      threshold_(threshold),
+      // Eight spare bytes per row let a span be read with whole 64-bit loads.
+      stride_(static_cast<std::size_t>(grey.width) / 8 + 9),
+      ready_(static_cast<std::size_t>(grey.height), 0),
+      bits_(stride_ * static_cast<std::size_t>(grey.height)) {}
+
+const std::uint8_t* InkRows::pack(int y) const {
+    std::uint8_t* bits = bits_.data() + static_cast<std::size_t>(y) * stride_;
+    ready_[static_cast<std::size_t>(y)] = 1;
+    const std::uint8_t* pixels = grey_.pixels.data() + static_cast<std::size_t>(y) * grey_.width;
+    for (int x = 0; x < grey_.width; ++x) {
+        if (pixels[x] <= threshold_) bits[x >> 3] |= static_cast<std::uint8_t>(1u << (x & 7));
+    }
+    return bits;
+}
+
+std::vector<SlotDirection> slotDirections(std::span<const VisualCodeSlot> slots) {
+    std::vector<SlotDirection> directions;
+    const std::size_t count = std::min(slots.size(), VisualCodeFormat::kDataBits);
+    for (std::size_t i = 0; i < count; ++i) {
+        directions.push_back({slots[i].radius, std::cos(slots[i].angle), std::sin(slots[i].angle)});
+    }
+    return directions;
+}
+
+Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
+                 std::span<const SlotDirection> slots) {
+    const double pitch = (std::sqrt(fit.a * fit.a + fit.d * fit.d) + std::sqrt(fit.b * fit.b + fit.e * fit.e)) *
+                         VisualCodeFormat::kDotPitch / 2;
+    std::vector<Pixel> dots;
+    dots.reserve(slots.size());
+    for (const SlotDirection& slot : slots) {
+        dots.push_back(toPixel(fit.map({scale * slot.radius * slot.cosAngle, scale * slot.radius * slot.sinAngle})));
+    }
+    return readDots(ink, dots, clampedSearchRadius(pitch, radius), radius);
+}
+
+Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius, std::span<const SlotDirection> slots) {
+    const double pitch = distXY(mapHomography(fit, {VisualCodeFormat::kDotPitch, 0}), mapHomography(fit, {0, 0}));
+    std::vector<Pixel> dots;
+    dots.reserve(slots.size());
+    for (const SlotDirection& slot : slots) {
+        dots.push_back(toPixel(mapHomography(fit, {slot.radius * slot.cosAngle, slot.radius * slot.sinAngle})));
+    }
+    return readDots(ink, dots, clampedSearchRadius(pitch, radius), radius);
+}
+
+}  // namespace zelvio

@@ -1,0 +1,55 @@
+#pragma once
+// Reading the 808 data dots of a fitted circle: each dot's darkness around its ink-weighted centre, split
+// into large (1) and small (0) dots.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/bytes.h"
+#include "visual_code/format.h"
+#include "visual_code/geometry.h"
+#include "visual_code/gray_image.h"
+
+namespace zelvio {
+
+// A data slot with its direction worked out once: every sampling maps all of them.
+struct SlotDirection {
+    double radius = 0;
+    double cosAngle = 0;
+    double sinAngle = 0;
+};
+
+std::vector<SlotDirection> slotDirections(std::span<const VisualCodeSlot> slots);
+
+// The ink (value <= threshold) of one image as one bit per pixel, packed the first time a row is read. Small
+// enough to stay in the processor's cache while hundreds of samplings read it. The image must outlive it.
+class InkRows {
+public:
+    InkRows(const GrayImage& grey, int threshold);
+
+    int width() const { return grey_.width; }
+    int height() const { return grey_.height; }
+    // Row y as bits: bit x % 8 of byte x / 8 is pixel x, and eight spare zero bytes follow.
+    const std::uint8_t* row(int y) const {
+        const std::size_t index = static_cast<std::size_t>(y);
+        return ready_[index] ? bits_.data() + index * stride_ : pack(y);
+    }
+
+private:
+    const std::uint8_t* pack(int y) const;
+
+    const GrayImage& grey_;
+    int threshold_;
+    std::size_t stride_;
+    mutable std::vector<std::uint8_t> ready_;
+    mutable std::vector<std::uint8_t> bits_;
+};
+
+// The dots where the affine fit puts the code, its radii scaled by `scale`, packed into the 101 codeword bytes
+// (first dot in the top bit). `radius` is the half side of each dot's darkness square.
+Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius, std::span<const SlotDirection> slots);
+// The same where the homography puts the code.
+Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius, std::span<const SlotDirection> slots);
+
+}  // namespace zelvio
