@@ -12,10 +12,11 @@ inline int roundToInt(double value) {
     if (value > kLimit) return static_cast<int>(kLimit);
     if (value < -kLimit) return static_cast<int>(-kLimit);
     // Truncation is exact in this range, and so is the remaining fraction: the same as std::round, without
-    // a library call that the samplings would make millions of times per picture.
+    // a library call that the samplings would make millions of times per picture, nor a branch on the
+    // fraction, which is as good as random there.
     const auto whole = static_cast<long long>(value);
     const double fraction = value - static_cast<double>(whole);
-    return static_cast<int>(whole + (fraction >= 0.5 ? 1 : fraction <= -0.5 ? -1 : 0));
+    return static_cast<int>(whole + static_cast<long long>(fraction >= 0.5) - static_cast<long long>(fraction <= -0.5));
 }
 
 }  // namespace zelvio

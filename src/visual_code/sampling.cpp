@@ -42,9 +42,7 @@ struct Span {
     std::int64_t columnSum = 0;  // sum of their columns
 };
 
-// The ink in columns first..last (inside the image, first <= last) of a packed row; the column sum only
-// when asked for.
-template <bool withColumns>
+// The ink in columns first..last (inside the image, first <= last) of a packed row.
 Span inkSpan(const std::uint8_t* row, int first, int last) {
     Span span;
     // 57 columns at a time: a 64-bit load shifted by up to 7 still holds them.
@@ -57,17 +55,45 @@ Span inkSpan(const std::uint8_t* row, int first, int last) {
         // Paper and the inside of large marks give uniform rows: no lookups for those.
         if (word == mask) {
             span.count += length;
-            if constexpr (withColumns) span.columnSum += (2 * static_cast<std::int64_t>(from) + length - 1) * length / 2;
+            span.columnSum += (2 * static_cast<std::int64_t>(from) + length - 1) * length / 2;
             continue;
         }
         for (int offset = from; word != 0; offset += 8, word >>= 8) {
             const std::uint16_t entry = kBitTable[word & 0xFF];
             const int count = entry & 0xFF;
             span.count += count;
-            if constexpr (withColumns) span.columnSum += (entry >> 8) + static_cast<std::int64_t>(offset) * count;
+            span.columnSum += (entry >> 8) + static_cast<std::int64_t>(offset) * count;
         }
     }
     return span;
+}
+
+// Whether columns first..last (inside the image, first <= last) of a packed row hold any ink.
+bool anyInk(const std::uint8_t* row, int first, int last) {
+    for (int from = first; from <= last; from += 57) {
+        const int length = std::min(57, last - from + 1);
+        std::uint64_t word = 0;
+        std::memcpy(&word, row + (from >> 3), sizeof word);
+        if ((littleEndian(word) >> (from & 7) & ((std::uint64_t{1} << length) - 1)) != 0) return true;
+    }
+    return false;
+}
+
+// The ink in columns first..last (inside the image, first <= last) of a packed row, counted without a branch
+// on the bits: around a dot's edge they are as good as random.
+std::int64_t inkCount(const std::uint8_t* row, int first, int last) {
+    std::int64_t count = 0;
+    for (int from = first; from <= last; from += 57) {
+        const int length = std::min(57, last - from + 1);
+        std::uint64_t word = 0;
+        std::memcpy(&word, row + (from >> 3), sizeof word);
+        word = littleEndian(word) >> (from & 7) & ((std::uint64_t{1} << length) - 1);
+        word -= (word >> 1) & 0x5555555555555555;
+        word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
+        word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
+        count += static_cast<std::int64_t>((word * 0x0101010101010101) >> 56);
+    }
+    return count;
 }
 
 struct Pixel {
@@ -99,7 +125,7 @@ Pixel inkCentre(const InkRows& ink, Pixel p, std::span<const int> halfWidths) {
         const int first = std::max(0, p.x - half);
         const int last = std::min(ink.width() - 1, p.x + half);
         if (first > last) continue;
-        const Span span = inkSpan<true>(ink.row(y), first, last);
+        const Span span = inkSpan(ink.row(y), first, last);
         count += span.count;
         sumX += span.columnSum;
         sumY += span.count * y;
@@ -118,9 +144,29 @@ int darkness(const InkRows& ink, Pixel centre, int radius) {
     std::int64_t dark = 0;
     for (int y = std::max(0, centre.y - radius); y <= std::min(ink.height() - 1, centre.y + radius); ++y) {
         inside += last - first + 1;
-        dark += inkSpan<false>(ink.row(y), first, last).count;
+        dark += inkCount(ink.row(y), first, last);
     }
     return inside == 0 ? 0 : roundToInt(static_cast<double>(dark * kDarknessScale) / static_cast<double>(inside));
+}
+
+// Whether the square of half side `reach` around the pixel holds no ink. Most dots of a picture without a code
+// land on bare paper, and this one pass over the rows settles both their centring and their darkness.
+bool inkFree(const InkRows& ink, Pixel p, int reach) {
+    const int first = std::max(0, p.x - reach);
+    const int last = std::min(ink.width() - 1, p.x + reach);
+    const int top = std::max(0, p.y - reach);
+    const int bottom = std::min(ink.height() - 1, p.y + reach);
+    if (first > last || top > bottom) return true;
+    // The tiles cover the square and a little more: when they hold no ink, neither does the square.
+    bool tilesFree = true;
+    for (int t = top / InkRows::kTile; t <= bottom / InkRows::kTile && tilesFree; ++t) {
+        tilesFree = !anyInk(ink.tileRow(t), first / InkRows::kTile, last / InkRows::kTile);
+    }
+    if (tilesFree) return true;
+    for (int y = top; y <= bottom; ++y) {
+        if (anyInk(ink.row(y), first, last)) return false;
+    }
+    return true;
 }
 
 int clampedSearchRadius(double length, int radius) {
@@ -131,7 +177,12 @@ Bytes readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius
     const std::vector<int> halfWidths = discHalfWidths(searchRadius);
     std::vector<int> values;
     values.reserve(dots.size());
-    for (const Pixel dot : dots) values.push_back(darkness(ink, inkCentre(ink, dot, halfWidths), radius));
+    // The search disc and the darkness square around an unmoved dot both lie within this square: with no ink
+    // in it the dot stays put and reads 0.
+    const int reach = std::max(searchRadius, radius);
+    for (const Pixel dot : dots) {
+        values.push_back(inkFree(ink, dot, reach) ? 0 : darkness(ink, inkCentre(ink, dot, halfWidths), radius));
+    }
     const int split = otsuSplit(values);
     Bytes packed((values.size() + 7) / 8, 0);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -147,8 +198,11 @@ InkRows::InkRows(const GrayImage& grey, int threshold)
       threshold_(threshold),
       // Eight spare bytes per row let a span be read with whole 64-bit loads.
       stride_(static_cast<std::size_t>(grey.width) / 8 + 9),
+      tileStride_(static_cast<std::size_t>(grey.width) / (8 * kTile) + 9),
       ready_(static_cast<std::size_t>(grey.height), 0),
-      bits_(stride_ * static_cast<std::size_t>(grey.height)) {}
+      bits_(stride_ * static_cast<std::size_t>(grey.height)),
+      tilesReady_(static_cast<std::size_t>((grey.height + kTile - 1) / kTile), 0),
+      tiles_(tileStride_ * tilesReady_.size()) {}
 
 const std::uint8_t* InkRows::pack(int y) const {
     std::uint8_t* bits = bits_.data() + static_cast<std::size_t>(y) * stride_;
@@ -158,6 +212,20 @@ const std::uint8_t* InkRows::pack(int y) const {
         if (pixels[x] <= threshold_) bits[x >> 3] |= static_cast<std::uint8_t>(1u << (x & 7));
     }
     return bits;
+}
+
+const std::uint8_t* InkRows::packTiles(int t) const {
+    static_assert(kTile == 8, "a tile's columns are one byte of a packed row");
+    std::uint8_t* tiles = tiles_.data() + static_cast<std::size_t>(t) * tileStride_;
+    tilesReady_[static_cast<std::size_t>(t)] = 1;
+    const std::size_t columns = (static_cast<std::size_t>(grey_.width) + 7) / 8;
+    for (int y = t * kTile; y < std::min(grey_.height, (t + 1) * kTile); ++y) {
+        const std::uint8_t* bits = row(y);
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (bits[j] != 0) tiles[j >> 3] |= static_cast<std::uint8_t>(1u << (j & 7));
+        }
+    }
+    return tiles;
 }
 
 std::vector<SlotDirection> slotDirections(std::span<const VisualCodeSlot> slots) {

@@ -36,14 +36,26 @@ public:
         return ready_[index] ? bits_.data() + index * stride_ : pack(y);
     }
 
+    // The same for tiles of kTile × kTile pixels: bit j of tile row t is set when any pixel of rows
+    // kTile·t.. and columns kTile·j.. of the tile is ink. Bare paper is told from its tiles without reading rows.
+    static constexpr int kTile = 8;
+    const std::uint8_t* tileRow(int t) const {
+        const std::size_t index = static_cast<std::size_t>(t);
+        return tilesReady_[index] ? tiles_.data() + index * tileStride_ : packTiles(t);
+    }
+
 private:
     const std::uint8_t* pack(int y) const;
+    const std::uint8_t* packTiles(int t) const;
 
     const GrayImage& grey_;
     int threshold_;
     std::size_t stride_;
+    std::size_t tileStride_;
     mutable std::vector<std::uint8_t> ready_;
     mutable std::vector<std::uint8_t> bits_;
+    mutable std::vector<std::uint8_t> tilesReady_;
+    mutable std::vector<std::uint8_t> tiles_;
 };
 
 // The dots where the affine fit puts the code, its radii scaled by `scale`, packed into the 101 codeword bytes
