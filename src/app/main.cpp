@@ -1,19 +1,19 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Zelvio_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_UiKitPlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_ScreensPlugin)
+#include "app/app_launch.h"
+#include "state/app_state.h"
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle("Basic");
+    zelvio::prepareApplication();
+    zelvio::AppState state(zelvio::AppStateConfig::platform());
+    zelvio::AppState::setInstance(&state);
+
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Zelvio/App/Main.qml")));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    zelvio::loadMainWindow(engine);
     return app.exec();
 }

@@ -1,8 +1,93 @@
 import QtQuick
 import QtQuick.Controls
+import Zelvio.State
 import Zelvio.UiKit
 
+// The first and main screen: the header, the vault by the state of the accounts list, and the scan dock.
 Page {
-    background: Rectangle { color: VeskTheme.page }
-    Label { anchors.centerIn: parent; text: "Zelvio" }
+    id: home
+    // No safe area on a desktop window; phones keep at least 10 units free at the bottom.
+    readonly property real safeBottomInset: 10
+    readonly property real dockHeight: 94 + safeBottomInset + 16
+    readonly property real bottomReserve: dockHeight + 16
+    readonly property int accountsStatus: AppState.accounts.status
+
+    function openPage(title) {
+        if (home.StackView.view)
+            home.StackView.view.push(placeholderPage, { title: title })
+    }
+
+    background: Rectangle {
+        color: VeskTheme.page
+        HomeAmbientWash {
+            anchors.fill: parent
+        }
+    }
+
+    HomeHeader {
+        id: header
+        width: parent.width
+        onAddAccount: home.openPage("Add account")
+        onOpenPasswords: home.openPage("Passwords")
+        onOpenSettings: home.openPage("Settings")
+    }
+
+    Loader {
+        id: content
+        objectName: "homeContent"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        sourceComponent: home.accountsStatus === ListNotifier.Loading ? loading
+                       : home.accountsStatus === ListNotifier.Failed ? vaultError
+                       : AppState.accounts.count === 0 ? firstRun : vaultList
+    }
+
+    Component {
+        id: loading
+        Item {
+            objectName: "loadingView"
+            BirdLoader {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -home.bottomReserve / 2
+                size: 40
+                label: "Loading"
+            }
+        }
+    }
+    Component {
+        id: vaultError
+        VaultErrorView {
+            objectName: "vaultErrorView"
+            description: AppState.accounts.errorDescription
+        }
+    }
+    Component {
+        id: firstRun
+        FirstRunView {
+            objectName: "firstRunView"
+            bottomReserve: home.bottomReserve
+            onAddAccount: home.openPage("Add account")
+        }
+    }
+    Component {
+        id: vaultList
+        VaultList {
+            objectName: "vaultList"
+            bottomReserve: home.bottomReserve
+            onEditRequested: home.openPage("Edit account")
+        }
+    }
+
+    ScanJewelDock {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        bottomInset: home.safeBottomInset
+        onScan: home.openPage("Scan to sign-in")
+    }
+
+    Component {
+        id: placeholderPage
+        PlaceholderPage {}
+    }
 }

@@ -1,1 +1,80 @@
 #include "state/app_state.h"
+
+#include <QJSEngine>
+#include <QtGlobal>
+
+#include "platform/libsecret_store.h"
+
+namespace zelvio {
+namespace {
+
+AppState* installedInstance = nullptr;
+
+}  // namespace
+
+AppStateConfig AppStateConfig::platform() {
+    auto store = std::make_shared<LibsecretStore>();
+    return AppStateConfig{.secureStore = store, .openVault = [store] { return EncryptedVault::platform(store); }};
+}
+
+AppState::AppState(AppStateConfig config, QObject* parent)
+    : QObject(parent), config_(std::move(config)), session_(config_.openVault) {}
+
+AppState::~AppState() {
+    if (installedInstance == this) installedInstance = nullptr;
+}
+
+AccountsNotifier& AppState::accounts() {
+    if (!accounts_) {
+        // A replaced vault holds new logins: the logins list is read again.
+        accounts_ = std::make_unique<AccountsNotifier>(session_, [this] {
+            if (logins_) logins_->reload();
+        });
+        accounts_->reload();
+    }
+    return *accounts_;
+}
+
+LoginsNotifier& AppState::logins() {
+    if (!logins_) {
+        logins_ = std::make_unique<LoginsNotifier>(session_, [this]() -> std::optional<std::vector<AuthAccount>> {
+            if (!accounts_) return std::nullopt;
+            return accounts_->items();
+        });
+        logins_->reload();
+    }
+    return *logins_;
+}
+
+SettingsNotifier& AppState::settings() {
+    if (!settings_) {
+        // The settings store refers to the secure store, which it keeps alive.
+        const std::shared_ptr<SecureStore> secure = config_.secureStore;
+        std::shared_ptr<AppSettingsStore> store(new OsAppSettingsStore(*secure),
+                                                [secure](AppSettingsStore* owned) { delete owned; });
+        settings_ = std::make_unique<SettingsNotifier>(std::move(store), codeReveal());
+    }
+    return *settings_;
+}
+
+CodeRevealNotifier& AppState::codeReveal() {
+    if (!codeReveal_) codeReveal_ = std::make_unique<CodeRevealNotifier>(config_.revealDuration);
+    return *codeReveal_;
+}
+
+BoundaryTicker& AppState::boundaryTicker() {
+    if (!ticker_) ticker_ = std::make_unique<BoundaryTicker>(config_.clock);
+    return *ticker_;
+}
+
+void AppState::setInstance(AppState* state) {
+    installedInstance = state;
+}
+
+AppState* AppState::create(QQmlEngine* /*engine*/, QJSEngine* /*scriptEngine*/) {
+    if (installedInstance == nullptr) qFatal("AppState::setInstance must be called before QML reads AppState");
+    QJSEngine::setObjectOwnership(installedInstance, QJSEngine::CppOwnership);
+    return installedInstance;
+}
+
+}  // namespace zelvio

@@ -1,16 +1,81 @@
 #pragma once
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "security/encrypted_vault.h"
+#include "state/accounts_notifier.h"
+#include "state/boundary_ticker.h"
+#include "state/clock.h"
+#include "state/code_reveal_notifier.h"
+#include "state/list_notifier.h"
+#include "state/logins_notifier.h"
+#include "state/settings_notifier.h"
+#include "state/vault_session.h"
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace zelvio {
 
+class SecureStore;
+
+// What the shared state runs on. The app passes the platform's; tests and screenshots pass a temporary vault, an
+// in-memory store and a fixed clock.
+struct AppStateConfig {
+    std::shared_ptr<SecureStore> secureStore;
+    // Opens the vault; called once, on first use.
+    std::function<EncryptedVault()> openVault;
+    Clock clock = systemClock();
+    std::chrono::milliseconds revealDuration = kRevealDuration;
+
+    // The app's own vault and settings in the system's Secret Service, on the wall clock.
+    static AppStateConfig platform();
+};
+
+// The shared application state: one instance for the whole run, its entries made on first use. QML reaches it
+// as the singleton AppState of Zelvio.State; the lists show QML their state only, never their items.
 class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(zelvio::ListNotifier* accounts READ accountsEntry CONSTANT)
+    Q_PROPERTY(zelvio::ListNotifier* logins READ loginsEntry CONSTANT)
+    Q_PROPERTY(zelvio::SettingsNotifier* settings READ settingsEntry CONSTANT)
+    Q_PROPERTY(zelvio::CodeRevealNotifier* codeReveal READ codeRevealEntry CONSTANT)
+
 public:
-    explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppState(AppStateConfig config, QObject* parent = nullptr);
+    ~AppState() override;
+
+    AccountsNotifier& accounts();
+    LoginsNotifier& logins();
+    SettingsNotifier& settings();
+    CodeRevealNotifier& codeReveal();
+    BoundaryTicker& boundaryTicker();
+    const Clock& clock() const { return config_.clock; }
+
+    // The instance every QML engine hands out; set it before the first page loads.
+    static void setInstance(AppState* state);
+    static AppState* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+private:
+    ListNotifier* accountsEntry() { return &accounts(); }
+    ListNotifier* loginsEntry() { return &logins(); }
+    SettingsNotifier* settingsEntry() { return &settings(); }
+    CodeRevealNotifier* codeRevealEntry() { return &codeReveal(); }
+
+    AppStateConfig config_;
+    VaultSession session_;
+    std::unique_ptr<AccountsNotifier> accounts_;
+    std::unique_ptr<LoginsNotifier> logins_;
+    std::unique_ptr<CodeRevealNotifier> codeReveal_;
+    std::unique_ptr<SettingsNotifier> settings_;
+    std::unique_ptr<BoundaryTicker> ticker_;
 };
 
 }  // namespace zelvio

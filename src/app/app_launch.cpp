@@ -1,0 +1,29 @@
+#include "app/app_launch.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+#include "ui_kit/fonts.h"
+
+Q_IMPORT_QML_PLUGIN(Zelvio_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Zelvio_UiKitPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvio_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvio_AppPlugin)
+
+namespace zelvio {
+
+void prepareApplication() {
+    QGuiApplication::setApplicationName(QStringLiteral("Zelvio"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.zelvio"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadUiKitFonts();
+}
+
+void loadMainWindow(QQmlApplicationEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Zelvio/App/Main.qml")));
+}
+
+}  // namespace zelvio

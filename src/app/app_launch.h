@@ -1,0 +1,14 @@
+#pragma once
+
+class QQmlApplicationEngine;
+
+namespace zelvio {
+
+// Application-wide set-up shared by the app and its screenshot renderer: names, the Basic style (the kit draws the
+// look itself) and the bundled fonts. Call right after creating the QGuiApplication.
+void prepareApplication();
+
+// Opens the root window in `engine`. AppState::setInstance must have been called.
+void loadMainWindow(QQmlApplicationEngine& engine);
+
+}  // namespace zelvio

@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Zelvio.Screens
+import Zelvio.State
+import Zelvio.UiKit
+
+// One account: issuer and label, the live code in its well, the validity ring and seconds, and the actions.
+// Everything it shows comes from its AccountCardState; the account's secret stays in C++.
+Item {
+    id: card
+    objectName: "accountCard"
+    property string accountId
+    // Opens the editor for this account.
+    signal editRequested(string accountId)
+
+    readonly property color normalAccent: cardState.accent
+    readonly property color accent: cardState.urgent ? VeskTheme.pink : normalAccent
+
+    implicitHeight: surface.implicitHeight
+
+    AccountCardState {
+        id: cardState
+        objectName: "cardState"
+        appState: AppState
+        accountId: card.accountId
+    }
+
+    // The ring follows the clock every frame; with motion reduced it moves with the card, once a second.
+    FrameAnimation {
+        running: !Motion.reduced && card.visible && cardState.codeAvailable
+        onTriggered: ring.fraction = cardState.remainingFraction()
+    }
+    Binding {
+        target: ring
+        property: "fraction"
+        when: Motion.reduced || !cardState.codeAvailable
+        value: cardState.period > 0 && cardState.codeAvailable ? cardState.remainingSeconds / cardState.period : 0
+    }
+
+    SettingsSurface {
+        id: surface
+        width: parent.width
+        radius: VeskTheme.cardRadius
+        padding: 14
+        washStart: VeskTheme.withAlpha("white", 0.98)
+        washMiddle: VeskTheme.blend("#FFFFFF", card.normalAccent, 0.05)
+        washEnd: VeskTheme.blend("#FFFFFF", card.normalAccent, 0.11)
+        implicitHeight: content.implicitHeight + 2 * padding
+
+        // The accent line along the left edge, fading out at both ends.
+        Rectangle {
+            x: -surface.padding
+            y: -surface.padding
+            width: 4
+            height: surface.height
+            radius: 2
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.16; color: cardState.urgent ? VeskTheme.pink : card.normalAccent }
+                GradientStop { position: 0.84; color: cardState.urgent ? VeskTheme.amber : VeskTheme.sky }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+
+        Column {
+            id: content
+            width: parent.width
+            spacing: 12
+
+            Row {
+                width: parent.width
+                spacing: 12
+
+                SmoothTotpRing {
+                    id: ring
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Right from the first frame; the frame animation takes over from there.
+                    fraction: cardState.period >= 0 ? cardState.remainingFraction() : 0
+                    color: card.accent
+                    initial: cardState.initial
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - ring.width - seconds.width - menuButton.width - 3 * parent.spacing
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: cardState.issuer
+                        color: VeskTheme.ink
+                        font.family: VeskTheme.fontFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        width: parent.width
+                        text: cardState.label
+                        color: VeskTheme.muted
+                        font.family: VeskTheme.fontFamily
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+                Text {
+                    id: seconds
+                    anchors.verticalCenter: parent.verticalCenter
+                    // A fixed width: the row does not move as the count changes.
+                    width: 34
+                    horizontalAlignment: Text.AlignRight
+                    text: cardState.codeAvailable ? cardState.remainingSeconds + "s" : ""
+                    color: cardState.urgent ? VeskTheme.pink : VeskTheme.muted
+                    font.family: VeskTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                }
+                IconButton {
+                    id: menuButton
+                    objectName: "actionsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: Icons.moreVert
+                    iconColor: VeskTheme.muted
+                    tooltip: "Account actions"
+                    onClicked: card.openActions()
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 58
+                radius: 12
+                color: VeskTheme.withAlpha("white", 0.86)
+                border.width: 1
+                border.color: VeskTheme.withAlpha(card.normalAccent, 0.16)
+
+                T.AbstractButton {
+                    id: codeButton
+                    objectName: "codeButton"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.right: wellButtons.left
+                    anchors.rightMargin: 8
+                    height: parent.height
+                    enabled: cardState.codeAvailable
+                    Accessible.role: Accessible.Button
+                    Accessible.name: cardState.masked ? "Reveal code" : "Copy code"
+                    onClicked: cardState.masked ? cardState.reveal() : card.copy()
+
+                    contentItem: Text {
+                        text: cardState.codeAvailable ? cardState.codeText : "Code unavailable"
+                        color: cardState.codeAvailable ? VeskTheme.ink : VeskTheme.muted
+                        font.family: VeskTheme.fontFamily
+                        font.pixelSize: cardState.codeAvailable ? 28 : 16
+                        font.weight: cardState.codeAvailable ? Font.ExtraBold : Font.Bold
+                        font.letterSpacing: cardState.codeAvailable ? 2 : 0
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                }
+                Row {
+                    id: wellButtons
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    visible: cardState.codeAvailable
+
+                    CodeWellIcon {
+                        objectName: "eyeButton"
+                        visible: cardState.codesHidden
+                        accent: card.normalAccent
+                        symbol: cardState.revealed ? Icons.visibilityOff : Icons.visibility
+                        tooltip: cardState.revealed ? "Hide code" : "Reveal code"
+                        onClicked: cardState.toggleReveal()
+                    }
+                    CodeWellIcon {
+                        objectName: "copyButton"
+                        accent: card.normalAccent
+                        symbol: Icons.copy
+                        tooltip: "Copy code"
+                        onClicked: card.copy()
+                    }
+                }
+            }
+            Text {
+                visible: !cardState.codeAvailable
+                width: parent.width
+                text: cardState.codeProblem
+                color: VeskTheme.muted
+                font.family: VeskTheme.fontFamily
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    function copy() {
+        if (cardState.copyCode())
+            Messages.show("Code copied · clears in " + AppState.settings.clipboardClearSeconds + " seconds")
+    }
+
+    // The menu and the dialog are made when asked for: most cards never show them, and a screenful of cards
+    // starts faster without them.
+    function openActions() {
+        actionsMenu.createObject(card).popup(menuButton, 0, menuButton.height)
+    }
+
+    function askToDelete() {
+        deleteDialog.createObject(card).open()
+    }
+
+    Component {
+        id: actionsMenu
+        VeskMenu {
+            objectName: "actionsMenu"
+            onClosed: destroy()
+            VeskMenuItem {
+                text: "Edit"
+                symbol: Icons.edit
+                onTriggered: card.editRequested(card.accountId)
+            }
+            VeskMenuItem {
+                objectName: "deleteAction"
+                text: "Delete"
+                symbol: Icons.deleteForever
+                onTriggered: card.askToDelete()
+            }
+        }
+    }
+
+    Component {
+        id: deleteDialog
+        VeskConfirmDialog {
+            objectName: "deleteDialog"
+            parent: Overlay.overlay
+            title: "Delete account?"
+            text: cardState.issuer + " · " + cardState.label
+            confirmText: "Delete"
+            onAccepted: cardState.deleteAccount()
+            onClosed: destroy()
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zelvio.UiKit
+
+// A square white header button around one symbol; `tooltip` names it (tooltips themselves are never shown).
+T.AbstractButton {
+    id: button
+    property string symbol
+    property string tooltip
+
+    implicitWidth: 46
+    implicitHeight: 46
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+
+    background: Rectangle {
+        radius: 14
+        color: button.pressed ? "#F3F1FB" : "white"
+        border.width: 1
+        border.color: VeskTheme.stroke
+    }
+    contentItem: SymbolIcon {
+        size: 22
+        text: button.symbol
+        color: VeskTheme.ink
+    }
+}

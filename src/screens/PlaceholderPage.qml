@@ -1,0 +1,5 @@
+import Zelvio.UiKit
+
+// A page whose content comes with a later part of the app: its title only.
+SettingsPageScaffold {
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Zelvio.UiKit
+
+// The search row: a violet search symbol, the text entry and "Clear and close".
+SettingsSurface {
+    id: field
+    property alias text: input.text
+    readonly property alias input: input
+    signal clearAndClose()
+
+    radius: 18
+    padding: 0
+    implicitHeight: 56
+
+    SymbolIcon {
+        id: searchSymbol
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        size: 22
+        text: Icons.search
+        color: VeskTheme.violet
+    }
+    TextField {
+        id: input
+        objectName: "searchInput"
+        anchors.left: searchSymbol.right
+        anchors.leftMargin: 8
+        anchors.right: clear.left
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: "Search accounts"
+        placeholderTextColor: VeskTheme.muted
+        color: VeskTheme.ink
+        font.family: VeskTheme.fontFamily
+        font.pixelSize: 16
+        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        EnterKey.type: Qt.EnterKeySearch
+        background: null
+        selectByMouse: true
+    }
+    IconButton {
+        id: clear
+        objectName: "clearAndClose"
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: Icons.cancel
+        iconColor: VeskTheme.muted
+        tooltip: "Clear and close"
+        onClicked: field.clearAndClose()
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Zelvio.UiKit
+
+// A group's heading in the vault list; the first item of the list keeps the smaller gap above it.
+Item {
+    objectName: "sectionHeader"
+    id: header
+    property string title
+    property string icon
+    property bool first
+
+    implicitHeight: (first ? 4 : 18) + row.implicitHeight + 8
+
+    Row {
+        id: row
+        y: header.first ? 4 : 18
+        x: 4
+        spacing: 8
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 18
+            text: header.icon
+            color: VeskTheme.violet
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: header.title
+            color: VeskTheme.ink
+            font.family: VeskTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.ExtraBold
+            Accessible.role: Accessible.Heading
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#include "screens/vault_list_model.h"
+
+#include "core/vault_list.h"
+
+namespace zelvio {
+
+VaultListModel::VaultListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void VaultListModel::setAppState(AppState* state) {
+    if (appState_ == state) return;
+    if (appState_) disconnect(&appState_->accounts(), nullptr, this, nullptr);
+    appState_ = state;
+    if (appState_) connect(&appState_->accounts(), &ListNotifier::changed, this, &VaultListModel::rebuild);
+    emit appStateChanged();
+    rebuild();
+}
+
+void VaultListModel::setQuery(const QString& query) {
+    if (query_ == query) return;
+    query_ = query;
+    emit queryChanged();
+    rebuild();
+}
+
+bool VaultListModel::searching() const {
+    return isVaultSearchActive(query_.toStdString());
+}
+
+void VaultListModel::rebuild() {
+    // While a commit shows loading the list keeps its rows; it is rebuilt from what gets published.
+    if (appState_ && appState_->accounts().status() == ListNotifier::Loading) return;
+    static const std::vector<AuthAccount> none;
+    const std::vector<AuthAccount>& accounts =
+        appState_ && appState_->accounts().items() ? *appState_->accounts().items() : none;
+    const std::vector<AuthAccount> shown = filterVaultAccounts(accounts, query_.toStdString());
+    const VaultAccountGroups groups = groupVaultAccounts(shown);
+
+    std::vector<Row> rows;
+    if (shown.empty() && searching()) {
+        rows.push_back({NoMatch});
+    } else {
+        for (const auto& [section, group] : {std::pair{Regular, &groups.regular}, {AdminAccess, &groups.adminAccess}}) {
+            if (group->empty()) continue;
+            rows.push_back({SectionHeader, section});
+            for (const AuthAccount& account : *group)
+                rows.push_back({Card, section, QString::fromStdString(account.id)});
+        }
+        if (!searching() && !accounts.empty()) rows.push_back({Summary});
+    }
+
+    beginResetModel();
+    rows_ = std::move(rows);
+    accountCount_ = static_cast<int>(accounts.size());
+    endResetModel();
+    emit rowsRebuilt();
+}
+
+int VaultListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant VaultListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case KindRole:
+            return row.kind;
+        case SectionRole:
+            return row.section;
+        case FirstRole:
+            return index.row() == 0;
+        case AccountIdRole:
+            return row.accountId;
+        case CountRole:
+            return accountCount_;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> VaultListModel::roleNames() const {
+    return {{KindRole, "kind"},
+            {SectionRole, "section"},
+            {FirstRole, "first"},
+            {AccountIdRole, "accountId"},
+            {CountRole, "accountCount"}};
+}
+
+}  // namespace zelvio

@@ -1,0 +1,29 @@
+import QtQuick
+
+// The bird over the product name and a subtitle (the version line on the settings page).
+Column {
+    property string subtitle
+    spacing: 8
+
+    BirdLoader {
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: 78.4
+        label: "Zelvio"
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: "Zelvio"
+        color: VeskTheme.ink
+        font.family: VeskTheme.fontFamily
+        font.pixelSize: 20
+        font.weight: Font.ExtraBold
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: parent.subtitle
+        color: VeskTheme.muted
+        font.family: VeskTheme.fontFamily
+        font.pixelSize: 14
+        font.weight: Font.Bold
+    }
+}

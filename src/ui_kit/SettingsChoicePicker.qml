@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Window
+
+// A grid of choice tiles, 56 high and 8 apart. Two columns from four choices on, or when narrower than 320;
+// otherwise one column per choice. A tap emits choiceSelected with the tile's value.
+Item {
+    id: picker
+    property list<SettingsChoice> choices
+    property var selectedValue
+    signal choiceSelected(var value)
+
+    readonly property real spacing: 8
+    readonly property real availableWidth: width > 0 ? width : Screen.width
+    readonly property int columns: choices.length >= 4 || availableWidth < 320 ? 2 : Math.max(1, choices.length)
+    readonly property real tileWidth: (availableWidth - (columns - 1) * spacing) / columns
+
+    implicitWidth: Screen.width
+    implicitHeight: grid.implicitHeight
+
+    Grid {
+        id: grid
+        columns: picker.columns
+        columnSpacing: picker.spacing
+        rowSpacing: picker.spacing
+
+        Repeater {
+            model: picker.choices
+            T.AbstractButton {
+                id: tile
+                readonly property bool selected: modelData.value === picker.selectedValue
+                width: picker.tileWidth
+                height: 56
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                Accessible.checkable: true
+                Accessible.checked: selected
+                onClicked: picker.choiceSelected(modelData.value)
+
+                background: Item {
+                    DiagonalWash {
+                        anchors.fill: parent
+                        radius: 16
+                        startColor: tile.selected ? "#F4F1FF" : VeskTheme.panel
+                        middleColor: tile.selected ? "#EDE9FF" : VeskTheme.panel
+                        endColor: tile.selected ? "#E8F2FE" : "#FBFAFF"
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 16
+                        color: "transparent"
+                        border.width: tile.selected ? 1.2 : 1
+                        border.color: tile.selected ? VeskTheme.withAlpha(VeskTheme.violet, 0.55) : VeskTheme.stroke
+                    }
+                }
+                contentItem: Column {
+                    spacing: 2
+                    topPadding: 6
+                    SymbolIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        size: 18
+                        text: modelData.icon
+                        color: tile.selected ? VeskTheme.violet : VeskTheme.muted
+                    }
+                    Text {
+                        width: tile.width - 12
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: modelData.label
+                        color: VeskTheme.ink
+                        font.family: VeskTheme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: tile.selected ? Font.ExtraBold : Font.DemiBold
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                Rectangle {
+                    objectName: "selectionBadge"
+                    visible: tile.selected
+                    width: 18
+                    height: 18
+                    radius: 9
+                    x: tile.width - width - 5
+                    y: tile.height - height - 5
+                    color: VeskTheme.violet
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        size: 12
+                        text: Icons.check
+                        color: "white"
+                    }
+                }
+            }
+        }
+    }
+}

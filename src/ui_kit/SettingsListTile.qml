@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// One row of a settings card: a leading badge, a bold title over an optional two-line subtitle, and an optional
+// trailing item. Tapping the row emits clicked().
+T.AbstractButton {
+    id: tile
+    property Item leading
+    property Item trailing
+    property string title
+    property string subtitle
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 320
+    implicitHeight: Math.max(subtitle.length > 0 ? 88 : 72, row.implicitHeight + 24)
+    leftPadding: 16
+    rightPadding: 16
+    Accessible.name: title
+    Accessible.description: subtitle
+
+    onLeadingChanged: if (leading) leading.parent = leadingHolder
+    onTrailingChanged: if (trailing) trailing.parent = trailingHolder
+
+    background: Rectangle {
+        radius: 16
+        color: tile.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.06) : "transparent"
+    }
+
+    contentItem: Item {
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            spacing: 14
+
+            Item {
+                id: leadingHolder
+                width: childrenRect.width
+                height: childrenRect.height
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: row.width - leadingHolder.width - trailingHolder.width - row.spacing * 2
+                spacing: 3
+                Text {
+                    width: parent.width
+                    text: tile.title
+                    color: VeskTheme.ink
+                    font.family: VeskTheme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                    font.letterSpacing: -0.15
+                    elide: Text.ElideRight
+                }
+                // Always two lines high, so rows with short and long subtitles line up.
+                Item {
+                    visible: tile.subtitle.length > 0
+                    width: parent.width
+                    height: Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2)
+                    Text {
+                        id: subtitleText
+                        width: parent.width
+                        text: tile.subtitle
+                        color: VeskTheme.withAlpha(VeskTheme.muted, 0.92)
+                        font.family: VeskTheme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        lineHeight: 1.35
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    FontMetrics {
+                        id: subtitleMetrics
+                        font: subtitleText.font
+                    }
+                }
+            }
+            Item {
+                id: trailingHolder
+                width: childrenRect.width
+                height: childrenRect.height
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}

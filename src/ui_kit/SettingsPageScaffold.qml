@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+
+// A settings-like page: the ambient wash, a transparent bar with a back arrow that pops the page, the title and
+// optional actions, and the body below the bar.
+Page {
+    id: scaffold
+    default property alias body: bodyHolder.data
+    property alias actions: actionsRow.data
+
+    background: Rectangle {
+        color: VeskTheme.page
+        SettingsAmbientBackground {
+            anchors.fill: parent
+        }
+    }
+
+    Item {
+        id: bar
+        width: parent.width
+        height: VeskTheme.headerHeight
+
+        IconButton {
+            id: back
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: Icons.arrowBack
+            iconSize: 20
+            tooltip: "Back"
+            onClicked: if (scaffold.StackView.view) scaffold.StackView.view.pop()
+        }
+        Text {
+            anchors.left: back.right
+            anchors.leftMargin: 8
+            anchors.right: actionsRow.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: scaffold.title
+            color: VeskTheme.ink
+            font.family: VeskTheme.fontFamily
+            font.pixelSize: 20
+            font.weight: Font.ExtraBold
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+        }
+        Row {
+            id: actionsRow
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+        }
+    }
+    Item {
+        id: bodyHolder
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Zelvio.UiKit
+
+// A 46 x 46 pastel badge around a symbol; its colours follow a stable hash of `label`, so every label keeps its
+// colour from run to run. `iconColor` replaces the accent of the symbol when set.
+Item {
+    id: badge
+    property string icon
+    property string label
+    property color iconColor: "transparent"
+
+    readonly property var backgrounds: ["#EDE9FF", "#E6F7F2", "#FDEAF2", "#FFF3E0", "#E8F2FE"]
+    readonly property var accents: [VeskTheme.violet, VeskTheme.teal, VeskTheme.pink, VeskTheme.amber, VeskTheme.sky]
+    readonly property int slot: TextHash.slot(label, 5)
+    readonly property color background: backgrounds[slot]
+    readonly property color accent: accents[slot]
+
+    implicitWidth: 46
+    implicitHeight: 46
+    Accessible.ignored: true
+
+    SoftShadow {
+        anchors.fill: parent
+        radius: 15
+        color: VeskTheme.withAlpha(badge.accent, 0.18)
+        blur: 4
+        offsetY: 2
+    }
+    DiagonalWash {
+        anchors.fill: parent
+        radius: 15
+        startColor: VeskTheme.blend("white", badge.background, 0.58)
+        middleColor: VeskTheme.blend(VeskTheme.blend("white", badge.background, 0.58),
+                                     VeskTheme.blend(badge.background, badge.accent, 0.22), 0.5)
+        endColor: VeskTheme.blend(badge.background, badge.accent, 0.22)
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 15
+        color: "transparent"
+        border.width: 1
+        border.color: VeskTheme.withAlpha(badge.accent, 0.22)
+    }
+    SymbolIcon {
+        anchors.centerIn: parent
+        size: 23
+        text: badge.icon
+        color: badge.iconColor.a > 0 ? badge.iconColor : badge.accent
+    }
+}

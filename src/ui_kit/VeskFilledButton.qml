@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The filled button of the theme: violet, radius 16, 22 x 14 inside, with an optional leading symbol.
+T.Button {
+    id: button
+    property string symbol
+    property color fill: VeskTheme.violet
+
+    implicitWidth: Math.max(64, row.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: row.implicitHeight + topPadding + bottomPadding
+    leftPadding: 22
+    rightPadding: 22
+    topPadding: 14
+    bottomPadding: 14
+    Accessible.name: text
+
+    background: Rectangle {
+        radius: VeskTheme.buttonRadius
+        color: button.down ? Qt.darker(button.fill, 1.12) : button.fill
+        opacity: button.enabled ? 1 : 0.5
+    }
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            SymbolIcon {
+                visible: button.symbol.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                size: 20
+                text: button.symbol
+                color: "white"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                color: "white"
+                font.family: VeskTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

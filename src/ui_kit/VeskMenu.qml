@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+
+// A popup menu on a white rounded panel; its items are VeskMenuItem.
+Menu {
+    id: menu
+    padding: 6
+    background: Item {
+        implicitWidth: 168
+        SoftShadow {
+            anchors.fill: parent
+            radius: 16
+            color: VeskTheme.withAlpha(VeskTheme.ink, 0.14)
+            blur: 8
+            offsetY: 3
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: VeskTheme.panel
+            border.width: 1
+            border.color: VeskTheme.stroke
+        }
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+
+MenuItem {
+    id: item
+    property string symbol
+    implicitHeight: 46
+    leftPadding: 14
+    background: Rectangle {
+        radius: 12
+        color: item.highlighted || item.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.08) : "transparent"
+    }
+    contentItem: Row {
+        spacing: 12
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 20
+            text: item.symbol
+            color: VeskTheme.muted
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: item.text
+            color: VeskTheme.ink
+            font.family: VeskTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+
+// A short message floating near the bottom of the window, shown by show() for a while and then faded out.
+Item {
+    id: bar
+    property int bottomMargin: 16
+
+    function show(message, milliseconds) {
+        label.text = message
+        hideTimer.interval = milliseconds > 0 ? milliseconds : 4000
+        hideTimer.restart()
+        shown = true
+    }
+
+    property bool shown: false
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.bottom: parent.bottom
+    anchors.margins: 16
+    anchors.bottomMargin: bottomMargin
+    height: label.implicitHeight + 28
+    opacity: shown ? 1 : 0
+    visible: opacity > 0
+    Behavior on opacity { NumberAnimation { duration: 150 } }
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
+
+    Timer {
+        id: hideTimer
+        onTriggered: bar.shown = false
+    }
+    SoftShadow {
+        anchors.fill: parent
+        radius: 16
+        color: VeskTheme.withAlpha(VeskTheme.snackBar, 0.25)
+        blur: 8
+        offsetY: 3
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: VeskTheme.snackBar
+    }
+    Text {
+        id: label
+        anchors.verticalCenter: parent.verticalCenter
+        x: 18
+        width: parent.width - 36
+        color: "white"
+        font.family: VeskTheme.fontFamily
+        font.pixelSize: 14
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+    }
+}

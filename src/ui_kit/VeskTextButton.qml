@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// A quiet button: violet text on nothing.
+T.Button {
+    id: button
+    implicitWidth: Math.max(64, label.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: label.implicitHeight + topPadding + bottomPadding
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 14
+    bottomPadding: 14
+    Accessible.name: text
+
+    background: Rectangle {
+        radius: VeskTheme.buttonRadius
+        color: button.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.10) : "transparent"
+    }
+    contentItem: Text {
+        id: label
+        text: button.text
+        color: VeskTheme.violet
+        font.family: VeskTheme.fontFamily
+        font.pixelSize: 15
+        font.weight: Font.Bold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+
+namespace zelvio {
+
+// Whether the platform asks for animations to be left out. On a desktop this follows the desktop's animation
+// setting (GNOME's enable-animations) while the app runs; where there is none, motion is allowed.
+class MotionPreference : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Motion)
+    QML_SINGLETON
+    Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
+
+public:
+    explicit MotionPreference(QObject* parent = nullptr);
+    ~MotionPreference() override;
+
+    bool reduced() const { return reduced_; }
+    void setReduced(bool reduced);
+
+signals:
+    void reducedChanged();
+
+private:
+    struct DesktopSetting;
+    DesktopSetting* desktop_ = nullptr;
+    bool reduced_ = false;
+};
+
+}  // namespace zelvio

@@ -1,0 +1,257 @@
+// The accounts and logins lists: loading, commits through the serial queue, and what a failure leaves behind.
+#include <QtTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/vault_contents.h"
+#include "state_test_support.h"
+
+namespace zelvio {
+namespace {
+
+using testing::finish;
+using testing::settle;
+using testing::VaultFixture;
+
+constexpr const char* kMissingKey = "Encrypted vault exists but its OS-protected key is unavailable";
+
+AuthAccount account(const std::string& id, const std::string& issuer = "Issuer") {
+    return AuthAccount{.id = id, .issuer = issuer, .label = id + "@example.com", .secret = "JBSWY3DPEHPK3PXP"};
+}
+
+LoginItem login(const std::string& id) {
+    return LoginItem{.id = id, .title = "Site " + id, .username = "me", .password = "pw-" + id};
+}
+
+std::vector<std::string> ids(const std::vector<AuthAccount>& accounts) {
+    std::vector<std::string> out;
+    for (const auto& each : accounts) out.push_back(each.id);
+    return out;
+}
+
+std::vector<std::string> ids(const std::vector<LoginItem>& logins) {
+    std::vector<std::string> out;
+    for (const auto& each : logins) out.push_back(each.id);
+    return out;
+}
+
+// The error a task ended with, as its description; empty when it succeeded.
+template <class Error>
+std::string failureOf(QCoro::Task<> task) {
+    try {
+        finish(std::move(task));
+    } catch (const Error& error) {
+        return error.description();
+    }
+    return {};
+}
+
+Bytes fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+}  // namespace zelvio
+
+namespace QTest {
+template <>
+inline char* toString(const std::vector<std::string>& values) {
+    QStringList parts;
+    for (const auto& value : values) parts << QString::fromStdString(value);
+    return qstrdup(qPrintable("[" + parts.join(", ") + "]"));
+}
+}  // namespace QTest
+
+namespace zelvio {
+
+class VaultListsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshInstallLoadsEmptyListsAndWritesNothing() {
+        VaultFixture fixture;
+        AppState state(fixture.config());
+        settle(state.accounts());
+        settle(state.logins());
+        QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
+        QCOMPARE(state.logins().status(), ListNotifier::Loaded);
+        QVERIFY(state.accounts().items()->empty());
+        QVERIFY(state.logins().items()->empty());
+        QVERIFY(!std::filesystem::exists(fixture.file()));
+        QVERIFY(fixture.store->readAll().empty());
+    }
+
+    void upsertReplacesInPlaceAndAppendsNewIds() {
+        VaultFixture fixture;
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        for (const char* id : {"a", "b", "c"}) finish(accounts.upsert(account(id)));
+        finish(accounts.upsert(account("b", "Renamed")));
+        finish(accounts.upsert(account("d")));
+
+        const std::vector<std::string> expected = {"a", "b", "c", "d"};
+        QCOMPARE(ids(*accounts.items()), expected);
+        QCOMPARE(accounts.items()->at(1).issuer, std::string("Renamed"));
+        QCOMPARE(accounts.count(), 4);
+        QCOMPARE(fixture.vault().load(), *accounts.items());
+    }
+
+    void removeDropsEveryMatchAndUnknownIdsStillRewrite() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a"), account("twin"), account("b"), account("twin")});
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        settle(accounts);
+
+        finish(accounts.remove("twin"));
+        QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "b"}));
+
+        const Bytes before = fileBytes(fixture.file());
+        finish(accounts.remove("unknown"));
+        QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "b"}));
+        QVERIFY(fileBytes(fixture.file()) != before);  // sealed again under a fresh nonce
+        QCOMPARE(fixture.vault().load(), *accounts.items());
+    }
+
+    void commitShowsLoadingWithTheLastListKept() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a")});
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        settle(accounts);
+
+        std::vector<ListNotifier::Status> seen;
+        connect(&accounts, &ListNotifier::changed, this, [&] {
+            seen.push_back(accounts.status());
+            if (accounts.status() == ListNotifier::Loading) {
+                QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"a"});
+                QCOMPARE(accounts.count(), 1);
+            }
+        });
+        finish(accounts.upsert(account("b")));
+        QCOMPARE(seen, (std::vector<ListNotifier::Status>{ListNotifier::Loading, ListNotifier::Loaded}));
+    }
+
+    void failedCommitRestoresTheListAndReportsTheError() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a")});
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        settle(accounts);
+        const Bytes before = fileBytes(fixture.file());
+
+        fixture.store->remove(kVaultMasterKeyEntry);
+        QCOMPARE(failureOf<StateError>(accounts.upsert(account("b"))), std::string("Bad state: ") + kMissingKey);
+        QCOMPARE(accounts.status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"a"});
+        QCOMPARE(fileBytes(fixture.file()), before);
+    }
+
+    void operationsQueuedTogetherEachStartFromThePreviousResult() {
+        VaultFixture fixture;
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        auto& logins = state.logins();
+        // Started before the lists have loaded, none waiting for another: overlapping commits would lose some.
+        QCoro::Task<> first = accounts.upsert(account("a"));
+        QCoro::Task<> second = logins.upsert(login("l1"));
+        QCoro::Task<> third = accounts.upsert(account("b"));
+        QCoro::Task<> fourth = logins.upsert(login("l2"));
+        finish(std::move(first));
+        finish(std::move(second));
+        finish(std::move(third));
+        finish(std::move(fourth));
+
+        QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "b"}));
+        QCOMPARE(ids(*logins.items()), (std::vector<std::string>{"l1", "l2"}));
+        const VaultContents stored = fixture.vault().loadContents();
+        QCOMPARE(stored.accounts, *accounts.items());
+        QCOMPARE(stored.logins, *logins.items());
+    }
+
+    void changesWhileTheListFailedToLoadUseTheStoredList() {
+        VaultFixture fixture;
+        fixture.vault().saveContents({.accounts = {account("stored")}, .logins = {login("kept")}});
+        fixture.store->failReads = true;
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        settle(accounts);
+        QCOMPARE(accounts.status(), ListNotifier::Failed);
+        QCOMPARE(accounts.errorDescription(), QStringLiteral("PlatformException: Secret Service unavailable"));
+        QVERIFY(!accounts.items());
+
+        // Still unreadable: the change fails with the vault's error and nothing is published.
+        QCOMPARE(failureOf<PlatformError>(accounts.upsert(account("new"))),
+                 std::string("PlatformException: Secret Service unavailable"));
+        QCOMPARE(accounts.status(), ListNotifier::Failed);
+
+        // Readable again: the change lands on the stored list and keeps every account and login.
+        fixture.store->failReads = false;
+        finish(accounts.upsert(account("new")));
+        QCOMPARE(accounts.status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"stored", "new"}));
+        QCOMPARE(ids(fixture.vault().loadContents().logins), std::vector<std::string>{"kept"});
+    }
+
+    void loginCommitsKeepTheAccounts() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a")});
+        AppState state(fixture.config());
+        // The accounts list is never read here: the login commit takes the accounts from the file.
+        finish(state.logins().upsert(login("l1")));
+        QCOMPARE(ids(fixture.vault().loadContents().accounts), std::vector<std::string>{"a"});
+
+        // With a published accounts list, that list is what is stored with the logins.
+        settle(state.accounts());
+        finish(state.logins().remove("l1"));
+        const VaultContents stored = fixture.vault().loadContents();
+        QCOMPARE(ids(stored.accounts), std::vector<std::string>{"a"});
+        QVERIFY(stored.logins.empty());
+    }
+
+    void replaceVaultWorksWithALostKeyAndReloadsTheLogins() {
+        VaultFixture fixture;
+        fixture.vault().saveContents({.accounts = {account("old")}, .logins = {login("old")}});
+        fixture.store->remove(kVaultMasterKeyEntry);
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        auto& logins = state.logins();
+        settle(accounts);
+        settle(logins);
+        QCOMPARE(accounts.status(), ListNotifier::Failed);
+        QCOMPARE(accounts.errorDescription(), QString::fromStdString(std::string("Bad state: ") + kMissingKey));
+
+        std::vector<ListNotifier::Status> loginStates;
+        connect(&logins, &ListNotifier::changed, this, [&] { loginStates.push_back(logins.status()); });
+        finish(accounts.replaceVault({.accounts = {account("new")}, .logins = {login("new")}}));
+        QCOMPARE(accounts.status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"new"});
+
+        settle(logins);
+        QCOMPARE(loginStates.front(), ListNotifier::Loading);
+        QCOMPARE(logins.status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*logins.items()), std::vector<std::string>{"new"});
+    }
+
+    void failedReplaceVaultRestoresThePreviousState() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a")});
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        settle(accounts);
+        fixture.store->failWrites = true;
+        fixture.store->remove(kVaultMasterKeyEntry);  // a new key must be written, which fails
+
+        QCOMPARE(failureOf<PlatformError>(accounts.replaceVault({.accounts = {account("b")}})),
+                 std::string("PlatformException: Secret Service unavailable"));
+        QCOMPARE(accounts.status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"a"});
+    }
+};
+
+}  // namespace zelvio
+
+QTEST_GUILESS_MAIN(zelvio::VaultListsTest)
+#include "vault_lists_test.moc"
