@@ -13,6 +13,13 @@ bool isStandardChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
+unsigned sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A');
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a') + 26;
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0') + 52;
+    return c == '+' ? 62 : 63;
+}
+
 // Decodes padded standard Base64 whose alphabet and layout the caller has checked.
 Bytes decodeChecked(std::string_view text) {
     if (text.size() % 4 != 0) throw FormatError("Invalid Base64 length");
@@ -25,8 +32,12 @@ Bytes decodeChecked(std::string_view text) {
         EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0) throw FormatError("Invalid Base64");
     out.resize(static_cast<std::size_t>(written) - padding);
-    // Unused low bits of the last character must be zero, so each text has one byte string.
-    if (!text.empty() && padding > 0 && toBase64(out) != text) throw FormatError("Invalid Base64 padding");
+    // Unused low bits of the last character must be zero, so each text has one byte string. Checked on the
+    // character itself: re-encoding the bytes would leave an unwiped copy of a key behind.
+    if (padding > 0) {
+        const unsigned unusedBits = padding == 1 ? 0x03 : 0x0F;
+        if ((sextet(body.back()) & unusedBits) != 0) throw FormatError("Invalid Base64 padding");
+    }
     return out;
 }
 

@@ -89,16 +89,45 @@ void addAccount(const EncryptedVault& vault, const Arguments& args) {
     ManualAccountForm form;
     form.issuer = args.required("--issuer");
     form.label = args.required("--label");
-    form.secret = args.required("--secret");
-    // "-" keeps the secret out of the process list and the shell history.
-    if (form.secret == "-") form.secret = readSecretLine("Base32 secret: ");
+    // A seed on the command line would show in the process list and the shell history.
+    if (const auto secret = args.value("--secret"); secret && *secret != "-") {
+        throw UsageError("--secret takes only \"-\": the secret is read from standard input, never from the command "
+                         "line, where other users and the shell history can see it");
+    }
+    form.secret = readSecretLine("Base32 secret: ");
     form.algorithm = parseAlgorithmOption(args.value("--algorithm"));
     form.digits = parseDigitsOption(args.value("--digits"));
-    if (const auto problems = manualAccountProblems(form); !problems.empty()) throw UsageError(problems.front());
+    const auto problems = manualAccountProblems(form);
+    if (!problems.empty()) {
+        wipeString(form.secret);
+        throw UsageError(problems.front());
+    }
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
-    const AuthAccount account = buildManualAccount(form, nullptr, now.count());
-    vault.save(upsertById(vault.load(), account));
+    AuthAccount account;
+    try {
+        account = buildManualAccount(form, nullptr, now.count());
+    } catch (...) {
+        wipeString(form.secret);
+        throw;
+    }
+    wipeString(form.secret);
+    vault.commit([&account](VaultContents stored) {
+        stored.accounts = upsertById(stored.accounts, account);
+        return stored;
+    });
     std::cout << account.id << '\n';
+}
+
+// Removes every item with that id from the stored list; an unknown id is an error and nothing is written.
+template <class Item>
+void removeItem(const EncryptedVault& vault, std::vector<Item> VaultContents::*list, const std::string& id,
+                const std::string& what) {
+    vault.commit([&](VaultContents stored) {
+        const std::size_t before = (stored.*list).size();
+        stored.*list = removeById(stored.*list, id);
+        if ((stored.*list).size() == before) throw StateError("No " + what + " with id " + id);
+        return stored;
+    });
 }
 
 LoginItem buildLoginOrExplain(LoginForm& form) {
@@ -134,11 +163,7 @@ void runAccounts(const Context& context, const std::vector<std::string>& words) 
     } else if (action == "remove") {
         const Arguments args(tail(words), {}, {});
         args.expectPositionals(1, "one account id");
-        const std::string& id = args.positionals().front();
-        const std::vector<AuthAccount> accounts = vault.load();
-        const std::vector<AuthAccount> remaining = removeById(accounts, id);
-        if (remaining.size() == accounts.size()) throw StateError("No account with id " + id);
-        vault.save(remaining);
+        removeItem(vault, &VaultContents::accounts, args.positionals().front(), "account");
     } else {
         throw UsageError("unknown accounts command " + action);
     }
@@ -167,19 +192,15 @@ void runLogins(const Context& context, const std::vector<std::string>& words) {
                        args.value("--url").value_or(""), args.value("--note").value_or("")};
         form.password = readSecretLine("Password: ");
         const LoginItem login = buildLoginOrExplain(form);
-        VaultContents contents = vault.loadContents();
-        contents.logins = upsertById(contents.logins, login);
-        vault.saveContents(contents);
+        vault.commit([&login](VaultContents stored) {
+            stored.logins = upsertById(stored.logins, login);
+            return stored;
+        });
         std::cout << login.id << '\n';
     } else if (action == "remove") {
         const Arguments args(tail(words), {}, {});
         args.expectPositionals(1, "one login id");
-        const std::string& id = args.positionals().front();
-        VaultContents contents = vault.loadContents();
-        const std::vector<LoginItem> remaining = removeById(contents.logins, id);
-        if (remaining.size() == contents.logins.size()) throw StateError("No login with id " + id);
-        contents.logins = remaining;
-        vault.saveContents(contents);
+        removeItem(vault, &VaultContents::logins, args.positionals().front(), "login");
     } else {
         throw UsageError("unknown logins command " + action);
     }

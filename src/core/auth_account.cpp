@@ -2,36 +2,29 @@
 
 namespace zelvio {
 
+using namespace json_field;
+
+const JsonFields<AuthAccount, 7> AuthAccount::kFields = {{
+    {"id", requiredString<&AuthAccount::id>, plain<&AuthAccount::id>},
+    {"issuer", requiredString<&AuthAccount::issuer>, plain<&AuthAccount::issuer>},
+    {"label", requiredString<&AuthAccount::label>, plain<&AuthAccount::label>},
+    {"secret", requiredString<&AuthAccount::secret>, plain<&AuthAccount::secret>},
+    {"algorithm",
+     [](AuthAccount& account, const Json* value, std::string_view key) {
+         account.algorithm = parseTotpAlgorithm(requireStringMember(value, key));
+     },
+     [](const AuthAccount& account) { return Json(wireName(account.algorithm)); }},
+    {"digits", requiredInteger<&AuthAccount::digits>, plain<&AuthAccount::digits>},
+    {"period", requiredInteger<&AuthAccount::period>, plain<&AuthAccount::period>},
+}};
+
 Json AuthAccount::toJson() const {
-    return Json{
-        {"id", id},
-        {"issuer", issuer},
-        {"label", label},
-        {"secret", secret},
-        {"algorithm", wireName(algorithm)},
-        {"digits", digits},
-        {"period", period},
-    };
+    return writeFields(kFields, *this);
 }
 
 AuthAccount AuthAccount::fromJson(const Json& object) {
     requireObject(object, kWhat);
-    Members members{};
-    for (std::size_t i = 0; i < kKeys.size(); ++i) members[i] = findMember(object, kKeys[i]);
-    return fromMembers(members);
-}
-
-AuthAccount AuthAccount::fromMembers(const Members& members) {
-    // Designated initialisers evaluate in order, so the first bad key in field order is the one reported.
-    return AuthAccount{
-        .id = requireStringMember(members[0], kKeys[0]),
-        .issuer = requireStringMember(members[1], kKeys[1]),
-        .label = requireStringMember(members[2], kKeys[2]),
-        .secret = requireStringMember(members[3], kKeys[3]),
-        .algorithm = parseTotpAlgorithm(requireStringMember(members[4], kKeys[4])),
-        .digits = requireIntegerMember(members[5], kKeys[5]),
-        .period = requireIntegerMember(members[6], kKeys[6]),
-    };
+    return readFields(kFields, object);
 }
 
 }  // namespace zelvio

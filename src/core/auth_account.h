@@ -9,6 +9,7 @@
 
 #include "core/hash_fields.h"
 #include "core/json.h"
+#include "core/json_fields.h"
 #include "core/totp_algorithm.h"
 
 namespace zelvio {
@@ -31,14 +32,10 @@ struct AuthAccount {
     // the producers of accounts enforce digits and period.
     static AuthAccount fromJson(const Json& object);
 
-    // The object keys in order, and the reading rules applied to members already found (nullptr:
-    // absent), for readers that never build a JSON tree.
-    static constexpr std::array<std::string_view, 7> kKeys = {"id",     "issuer", "label", "secret",
-                                                              "algorithm", "digits", "period"};
-    using Members = std::array<const Json*, kKeys.size()>;
+    // The object's keys in written order with their reading rules, for every reader and the writer.
+    static const JsonFields<AuthAccount, 7> kFields;
     // How a value that should be one of these is named in a type error.
     static constexpr std::string_view kWhat = "An account";
-    static AuthAccount fromMembers(const Members& members);
 };
 
 }  // namespace zelvio

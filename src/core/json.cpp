@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include <limits>
+#include <new>
 
 #include "base/errors.h"
 #include "base/utf8.h"
@@ -102,6 +103,43 @@ std::string dumpJson(const Json& value) {
         return value.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const Json::type_error&) {
         throw FormatError("Invalid JSON: a string is not UTF-8 text");
+    }
+}
+
+SecretString dumpSecretJson(Json&& value) {
+    using Serializer = nlohmann::detail::serializer<Json>;
+    // The serializer escapes each string through a buffer of its own, so it lives in storage wiped afterwards.
+    alignas(Serializer) unsigned char storage[sizeof(Serializer)];
+    struct Wipe {
+        unsigned char* storage;
+        Json& value;
+        ~Wipe() {
+            secureWipe(storage, sizeof(Serializer));
+            wipeJsonStrings(value);
+        }
+    } wipe{storage, value};
+
+    SecretString text;
+    auto* serializer = new (storage)
+        Serializer(nlohmann::detail::output_adapter<char, SecretString>(text), ' ', Json::error_handler_t::strict);
+    try {
+        serializer->dump(value, false, false, 0);
+    } catch (const Json::type_error&) {
+        serializer->~Serializer();
+        throw FormatError("Invalid JSON: a string is not UTF-8 text");
+    } catch (...) {
+        serializer->~Serializer();
+        throw;
+    }
+    serializer->~Serializer();
+    return text;
+}
+
+void wipeJsonStrings(Json& value) noexcept {
+    if (value.is_string()) {
+        wipeString(value.get_ref<std::string&>());
+    } else if (value.is_structured()) {
+        for (Json& child : value) wipeJsonStrings(child);
     }
 }
 

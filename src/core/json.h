@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/bytes.h"
+
 namespace zelvio {
 
 using Json = nlohmann::ordered_json;
@@ -16,6 +18,12 @@ Json parseJsonDocument(std::string_view utf8);
 
 // Compact UTF-8 text, object keys in insertion order. A string holding invalid UTF-8 raises FormatError.
 std::string dumpJson(const Json& value);
+
+// The same text for a document that holds secrets: written into memory that is wiped when freed (also as it grows),
+// and every string of `value` is wiped once written.
+SecretString dumpSecretJson(Json&& value);
+// Overwrites every string value in the tree (not the keys), before the tree is freed.
+void wipeJsonStrings(Json& value) noexcept;
 
 // Typed member access for fromJson readers. Each raises TypeError naming the key (or `what`, as "An account")
 // when the value is missing, null or of another JSON type; nothing of the value itself reaches the message.

@@ -5,28 +5,24 @@
 
 namespace zelvio {
 
+using namespace json_field;
+
+const JsonFields<LoginItem, 6> LoginItem::kFields = {{
+    {"id", requiredString<&LoginItem::id>, plain<&LoginItem::id>},
+    {"title", optionalString<&LoginItem::title>, plain<&LoginItem::title>},
+    {"username", optionalString<&LoginItem::username>, plain<&LoginItem::username>},
+    {"password", optionalString<&LoginItem::password>, plain<&LoginItem::password>},
+    {"url", optionalString<&LoginItem::url>, plain<&LoginItem::url>},
+    {"note", optionalString<&LoginItem::note>, plain<&LoginItem::note>},
+}};
+
 Json LoginItem::toJson() const {
-    return Json{
-        {"id", id}, {"title", title}, {"username", username}, {"password", password}, {"url", url}, {"note", note},
-    };
+    return writeFields(kFields, *this);
 }
 
 LoginItem LoginItem::fromJson(const Json& object) {
     requireObject(object, kWhat);
-    Members members{};
-    for (std::size_t i = 0; i < kKeys.size(); ++i) members[i] = findMember(object, kKeys[i]);
-    return fromMembers(members);
-}
-
-LoginItem LoginItem::fromMembers(const Members& members) {
-    return LoginItem{
-        .id = requireStringMember(members[0], kKeys[0]),
-        .title = optionalStringMember(members[1], kKeys[1]),
-        .username = optionalStringMember(members[2], kKeys[2]),
-        .password = optionalStringMember(members[3], kKeys[3]),
-        .url = optionalStringMember(members[4], kKeys[4]),
-        .note = optionalStringMember(members[5], kKeys[5]),
-    };
+    return readFields(kFields, object);
 }
 
 std::string LoginItem::newId() {

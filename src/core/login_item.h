@@ -8,6 +8,7 @@
 
 #include "core/hash_fields.h"
 #include "core/json.h"
+#include "core/json_fields.h"
 
 namespace zelvio {
 
@@ -29,12 +30,10 @@ struct LoginItem {
     // TypeError.
     static LoginItem fromJson(const Json& object);
 
-    // The object keys in order, and the reading rules applied to members already found (nullptr: absent).
-    static constexpr std::array<std::string_view, 6> kKeys = {"id", "title", "username", "password", "url", "note"};
-    using Members = std::array<const Json*, kKeys.size()>;
+    // The object's keys in written order with their reading rules, for every reader and the writer.
+    static const JsonFields<LoginItem, 6> kFields;
     // How a value that should be one of these is named in a type error.
     static constexpr std::string_view kWhat = "A login";
-    static LoginItem fromMembers(const Members& members);
     // 32 lower-case hex digits from 16 cryptographically random bytes.
     static std::string newId();
 };

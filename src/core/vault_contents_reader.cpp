@@ -14,11 +14,11 @@ namespace {
 template <class Item>
 struct Element {
     Json nonObject = Json(Json::value_t::discarded);
-    std::array<Json, Item::kKeys.size()> members;
+    std::array<Json, std::tuple_size_v<decltype(Item::kFields)>> members;
     Element() { members.fill(Json(Json::value_t::discarded)); }
 
-    typename Item::Members view() const {
-        typename Item::Members pointers{};
+    JsonMembers<std::tuple_size_v<decltype(Item::kFields)>> view() const {
+        JsonMembers<std::tuple_size_v<decltype(Item::kFields)>> pointers{};
         for (std::size_t i = 0; i < members.size(); ++i) {
             pointers[i] = members[i].is_discarded() ? nullptr : &members[i];
         }
@@ -36,7 +36,7 @@ struct List {
         items.reserve(elements.size());
         for (const Element<Item>& element : elements) {
             if (!element.nonObject.is_discarded()) requireObject(element.nonObject, Item::kWhat);
-            items.push_back(Item::fromMembers(element.view()));
+            items.push_back(readFields(Item::kFields, element.view()));
         }
         return items;
     }
@@ -65,8 +65,8 @@ public:
     bool key(Json::string_t& name) {
         Frame& frame = frames_.back();
         if (frame.role == Role::document) frame.slot = documentSlot(name);
-        if (frame.role == Role::account) frame.slot = indexOf(AuthAccount::kKeys, name);
-        if (frame.role == Role::login) frame.slot = indexOf(LoginItem::kKeys, name);
+        if (frame.role == Role::account) frame.slot = fieldIndex(AuthAccount::kFields, name);
+        if (frame.role == Role::login) frame.slot = fieldIndex(LoginItem::kFields, name);
         return true;
     }
     bool parse_error(std::size_t byte, const std::string& /*token*/, const nlohmann::detail::exception& error) {
@@ -83,14 +83,6 @@ private:
         int slot = -1;  // the member whose value comes next: a DocumentSlot or a key index
     };
     std::vector<Frame> frames_;
-
-    template <std::size_t N>
-    static int indexOf(const std::array<std::string_view, N>& keys, std::string_view name) {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (keys[i] == name) return static_cast<int>(i);
-        }
-        return -1;
-    }
 
     static int documentSlot(std::string_view name) {
         if (name == "v") return kVersion;

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "base/errors.h"
 
@@ -17,35 +20,90 @@ namespace {
                           ", errno = " + std::to_string(error) + ")");
 }
 
-class FileDescriptor {
+// Closes on every path out; the writer closes explicitly first, because close can report a deferred write error.
+class Descriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+    Descriptor(FileOperations& operations, int fd) : operations_(operations), fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) operations_.close(fd_);
     }
     int get() const { return fd_; }
-    // Closing can report a deferred write error, so the writer checks it.
-    int release() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+    int closeNow() { return operations_.close(std::exchange(fd_, -1)); }
 
 private:
+    FileOperations& operations_;
     int fd_;
 };
 
+class SystemFileOperations final : public FileOperations {
+public:
+    int createExclusive(const std::filesystem::path& path, mode_t mode) override {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+    int fsync(int fd) override { return ::fsync(fd); }
+    int close(int fd) override { return ::close(fd); }
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        return ::rename(from.c_str(), to.c_str());
+    }
+    int unlink(const std::filesystem::path& path) override { return ::unlink(path.c_str()); }
+    int openDirectory(const std::filesystem::path& path) override {
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+};
+
+std::filesystem::path directoryOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+std::string leftoverPrefix(const std::filesystem::path& path) {
+    return path.filename().string() + ".tmp";
+}
+
+// A name no other writer picks: O_EXCL refuses it anyway if it exists, so it need not be secret, only fresh.
+std::filesystem::path freshTemporaryName(const std::filesystem::path& path) {
+    std::uint8_t random[8];
+    std::size_t filled = 0;
+    while (filled < sizeof random) {
+        const ssize_t count = ::getrandom(random + filled, sizeof random - filled, 0);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throwFileError("Cannot name a temporary file", path, errno);
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    return directoryOf(path) / (leftoverPrefix(path) + "-" + toHex(ByteView(random, sizeof random)));
+}
+
+void writeAll(FileOperations& operations, int fd, ByteView bytes, const std::filesystem::path& path) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = operations.write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throwFileError("Cannot write file", path, errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
 }  // namespace
 
+FileOperations& systemFileOperations() {
+    static SystemFileOperations operations;
+    return operations;
+}
+
 Bytes readWholeFile(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throwFileError("Cannot open file", path, errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throwFileError("Cannot open file", path, errno);
+    Descriptor descriptor(systemFileOperations(), fd);
     Bytes bytes;
     std::uint8_t buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) continue;
             throwFileError("Cannot read file", path, errno);
@@ -56,27 +114,71 @@ Bytes readWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void replaceFileDurably(const std::filesystem::path& path, const std::filesystem::path& temporary, ByteView bytes) {
-    {
-        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (fd.get() < 0) throwFileError("Cannot open file", temporary, errno);
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                throwFileError("Cannot write file", temporary, errno);
-            }
-            written += static_cast<std::size_t>(count);
-        }
-        if (::fsync(fd.get()) != 0) throwFileError("Cannot flush file", temporary, errno);
-        if (fd.release() != 0) throwFileError("Cannot close file", temporary, errno);
+void replaceFileDurably(const std::filesystem::path& path, ByteView bytes, FileOperations& operations) {
+    const std::filesystem::path temporary = freshTemporaryName(path);
+    const int fd = operations.createExclusive(temporary, 0600);
+    if (fd < 0) throwFileError("Cannot create file", temporary, errno);
+    try {
+        Descriptor descriptor(operations, fd);
+        writeAll(operations, fd, bytes, temporary);
+        if (operations.fsync(fd) != 0) throwFileError("Cannot flush file", temporary, errno);
+        if (descriptor.closeNow() != 0) throwFileError("Cannot close file", temporary, errno);
+        if (operations.rename(temporary, path) != 0) throwFileError("Cannot rename file", temporary, errno);
+    } catch (...) {
+        operations.unlink(temporary);
+        throw;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("Cannot rename file", temporary, errno);
-    // The rename itself is only durable once the directory entry is on storage.
-    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0) throwFileError("Cannot flush directory", directory, errno);
+    // The rename is only durable once the directory entry is on storage. Should that flush fail, the new file has
+    // taken the name all the same and a later flush (the next write, the system's own) carries it.
+    const int directory = operations.openDirectory(directoryOf(path));
+    if (directory >= 0) {
+        Descriptor descriptor(operations, directory);
+        operations.fsync(directory);
+    }
+}
+
+void removeLeftoverTemporaries(const std::filesystem::path& path) {
+    const std::string prefix = leftoverPrefix(path);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directoryOf(path), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) ::unlink(entry.path().c_str());
+    }
+}
+
+void createPrivateDirectory(const std::filesystem::path& directory) {
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("Cannot create directory", partial, errno);
+    }
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) throwFileError("Cannot create directory", directory, errno);
+    if (!S_ISDIR(status.st_mode)) throwFileError("Cannot create directory", directory, ENOTDIR);
+    if ((status.st_mode & 0077) != 0 && status.st_uid == ::geteuid() && ::chmod(directory.c_str(), 0700) != 0) {
+        throwFileError("Cannot make directory private", directory, errno);
+    }
+}
+
+std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds patience) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throwFileError("Cannot open lock file", lockFile, errno);
+    FileLock lock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(2);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+        if (errno != EWOULDBLOCK && errno != EINTR) throwFileError("Cannot lock file", lockFile, errno);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 }  // namespace zelvio

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "base/bytes.h"
 
@@ -9,9 +13,55 @@ namespace zelvio {
 // The whole file; FileSystemError when it cannot be read.
 Bytes readWholeFile(const std::filesystem::path& path);
 
-// Replaces `path` so that a crash at any moment leaves the old or the new file: writes
-// `temporary`, flushes it to storage, renames it over `path` and flushes the directory.
-// The file is readable by its owner only.
-void replaceFileDurably(const std::filesystem::path& path, const std::filesystem::path& temporary, ByteView bytes);
+// The system calls of a durable replacement, behind a seam so that a test can record one save and replay it as a
+// power cut at every step. Each returns what the system call returns (-1 with errno set on failure).
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+    // open(O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW): never follows or reuses a name someone else planted.
+    virtual int createExclusive(const std::filesystem::path& path, mode_t mode) = 0;
+    virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual int unlink(const std::filesystem::path& path) = 0;
+    virtual int openDirectory(const std::filesystem::path& path) = 0;
+};
+
+// The real calls.
+FileOperations& systemFileOperations();
+
+// Replaces `path` so that a crash or power cut at any moment leaves the old or the new file: writes a temporary
+// file with a fresh name beside it (readable by its owner only), flushes it to storage, renames it over `path`
+// and flushes the directory. Raises FileSystemError, and leaves no temporary file, when the new file could not take
+// the name. Once the rename has happened the replacement has happened: a failed directory flush after it is not
+// reported, since the new file is what every reader now sees.
+void replaceFileDurably(const std::filesystem::path& path, ByteView bytes,
+                        FileOperations& operations = systemFileOperations());
+
+// Removes what interrupted replacements of `path` left behind. Only safe while holding the lock of every writer.
+void removeLeftoverTemporaries(const std::filesystem::path& path);
+
+// Creates `directory` and any missing parents readable by the owner only, and makes `directory` itself private if
+// it already existed with wider permissions.
+void createPrivateDirectory(const std::filesystem::path& directory);
+
+// An exclusive advisory lock (flock) on a lock file, shared by every process that writes what it guards.
+class FileLock {
+public:
+    // Nothing when another holder kept the lock for all of `patience`. The lock file is created (0600) if missing
+    // and never followed when it is a symbolic link.
+    static std::optional<FileLock> acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds patience);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 }  // namespace zelvio

@@ -16,15 +16,6 @@ constexpr std::uint8_t kMagic[4] = {0x5A, 0x4C, 0x56, 0x31};  // "ZLV1"
 constexpr std::size_t kHeaderSize = sizeof kMagic + kGcmNonceSize;
 constexpr const char* kVaultFileName = "vault.zlv";
 
-void createDirectory(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        throw FileSystemError("Cannot create directory, path = '" + directory.string() +
-                              "' (OS Error: " + error.message() + ", errno = " + std::to_string(error.value()) + ")");
-    }
-}
-
 bool fileExists(const std::filesystem::path& file) {
     std::error_code error;
     const bool exists = std::filesystem::exists(file, error);
@@ -41,11 +32,12 @@ AesKeyView aesKey(const SecretBytes& key) {
 
 }  // namespace
 
-EncryptedVault::EncryptedVault(std::filesystem::path file, std::shared_ptr<VaultKeyStore> keyStore)
-    : file_(std::move(file)), keyStore_(std::move(keyStore)) {}
+EncryptedVault::EncryptedVault(std::filesystem::path file, std::shared_ptr<VaultKeyStore> keyStore,
+                               VaultFileSettings settings)
+    : file_(std::move(file)), keyStore_(std::move(keyStore)), settings_(settings) {}
 
 EncryptedVault EncryptedVault::inDirectory(const std::filesystem::path& directory, std::shared_ptr<SecureStore> store) {
-    createDirectory(directory);
+    createPrivateDirectory(directory);
     return EncryptedVault(directory / kVaultFileName, std::make_shared<OsVaultKeyStore>(std::move(store)));
 }
 
@@ -61,26 +53,44 @@ VaultContents EncryptedVault::loadContents() const {
     return VaultContents::parse(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
 }
 
+std::filesystem::path EncryptedVault::lockFile() const {
+    std::filesystem::path lock = file_;
+    lock += ".lock";
+    return lock;
+}
+
+FileLock EncryptedVault::lock() const {
+    createPrivateDirectory(file_.parent_path());
+    std::optional<FileLock> lock = FileLock::acquire(lockFile(), settings_.lockPatience);
+    if (!lock) throw StateError("The vault is busy: another Zelvio process is changing it. Try again.");
+    // No writer is active now, so any temporary file is what an interrupted one left behind.
+    removeLeftoverTemporaries(file_);
+    return std::move(*lock);
+}
+
+VaultContents EncryptedVault::commit(const VaultEdit& edit) const {
+    const FileLock held = lock();
+    VaultContents contents = edit(loadContents());
+    write(contents);
+    return contents;
+}
+
 void EncryptedVault::saveContents(const VaultContents& contents) const {
+    const FileLock held = lock();
+    write(contents);
+}
+
+void EncryptedVault::write(const VaultContents& contents) const {
     std::optional<SecretBytes> key = keyStore_->readKey();
     if (!key) {
-        // The only place a master key is born: the first write, or a write after the key was lost.
+        // The only place a master key is born: the first write, or a write after the key was lost. A store that is
+        // locked or unreachable raises instead, so it never gets here.
         key = randomSecret(kVaultKeySize);
         keyStore_->writeKey(*key);
     }
-    std::string plaintext = dumpJson(contents.toJson());
-    Bytes sealed;
-    try {
-        sealed = seal(asBytes(plaintext), aesKey(*key));
-    } catch (...) {
-        wipeString(plaintext);
-        throw;
-    }
-    wipeString(plaintext);
-    createDirectory(file_.parent_path());
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    replaceFileDurably(file_, temporary, sealed);
+    const SecretString plaintext = dumpSecretJson(contents.toJson());
+    const Bytes sealed = seal(asBytes(plaintext), aesKey(*key));
+    replaceFileDurably(file_, sealed, *settings_.operations);
 }
 
 std::vector<AuthAccount> EncryptedVault::load() const {
@@ -88,9 +98,10 @@ std::vector<AuthAccount> EncryptedVault::load() const {
 }
 
 void EncryptedVault::save(const std::vector<AuthAccount>& accounts) const {
-    VaultContents contents = loadContents();
-    contents.accounts = accounts;
-    saveContents(contents);
+    commit([&accounts](VaultContents stored) {
+        stored.accounts = accounts;
+        return stored;
+    });
 }
 
 Bytes EncryptedVault::seal(ByteView plaintext, AesKeyView key) {

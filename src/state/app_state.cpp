@@ -17,32 +17,27 @@ AppStateConfig AppStateConfig::platform() {
     return AppStateConfig{.secureStore = store, .openVault = [store] { return EncryptedVault::platform(store); }};
 }
 
-AppState::AppState(AppStateConfig config, QObject* parent)
-    : QObject(parent), config_(std::move(config)), session_(config_.openVault) {}
+AppState::AppState(AppStateConfig config, QObject* parent) : QObject(parent), config_(std::move(config)) {}
 
 AppState::~AppState() {
     if (installedInstance == this) installedInstance = nullptr;
 }
 
-AccountsNotifier& AppState::accounts() {
-    if (!accounts_) {
-        // A replaced vault holds new logins: the logins list is read again.
-        accounts_ = std::make_unique<AccountsNotifier>(session_, [this] {
-            if (logins_) logins_->reload();
-        });
-        accounts_->reload();
+VaultNotifier& AppState::vault() {
+    if (!vault_) {
+        vault_ = std::make_unique<VaultNotifier>(config_.openVault);
+        vault_->load();
     }
+    return *vault_;
+}
+
+AccountsNotifier& AppState::accounts() {
+    if (!accounts_) accounts_ = std::make_unique<AccountsNotifier>(vault());
     return *accounts_;
 }
 
 LoginsNotifier& AppState::logins() {
-    if (!logins_) {
-        logins_ = std::make_unique<LoginsNotifier>(session_, [this]() -> std::optional<std::vector<AuthAccount>> {
-            if (!accounts_) return std::nullopt;
-            return accounts_->items();
-        });
-        logins_->reload();
-    }
+    if (!logins_) logins_ = std::make_unique<LoginsNotifier>(vault());
     return *logins_;
 }
 

@@ -15,7 +15,7 @@
 #include "state/list_notifier.h"
 #include "state/logins_notifier.h"
 #include "state/settings_notifier.h"
-#include "state/vault_session.h"
+#include "state/vault_notifier.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -43,6 +43,7 @@ class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(zelvio::VaultNotifier* vault READ vaultEntry CONSTANT)
     Q_PROPERTY(zelvio::ListNotifier* accounts READ accountsEntry CONSTANT)
     Q_PROPERTY(zelvio::ListNotifier* logins READ loginsEntry CONSTANT)
     Q_PROPERTY(zelvio::SettingsNotifier* settings READ settingsEntry CONSTANT)
@@ -52,6 +53,8 @@ public:
     explicit AppState(AppStateConfig config, QObject* parent = nullptr);
     ~AppState() override;
 
+    // The vault document; the first use starts loading it.
+    VaultNotifier& vault();
     AccountsNotifier& accounts();
     LoginsNotifier& logins();
     SettingsNotifier& settings();
@@ -64,13 +67,14 @@ public:
     static AppState* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
 private:
+    VaultNotifier* vaultEntry() { return &vault(); }
     ListNotifier* accountsEntry() { return &accounts(); }
     ListNotifier* loginsEntry() { return &logins(); }
     SettingsNotifier* settingsEntry() { return &settings(); }
     CodeRevealNotifier* codeRevealEntry() { return &codeReveal(); }
 
     AppStateConfig config_;
-    VaultSession session_;
+    std::unique_ptr<VaultNotifier> vault_;
     std::unique_ptr<AccountsNotifier> accounts_;
     std::unique_ptr<LoginsNotifier> logins_;
     std::unique_ptr<CodeRevealNotifier> codeReveal_;

@@ -6,10 +6,12 @@
 
 #include <exception>
 
+#include "state/vault_notifier.h"
+
 namespace zelvio {
 
-// The observable side of an asynchronous list: loading, loaded, or failed with an error. The list itself stays in
-// C++ (see VaultListNotifier); QML sees only the state, the size and the error's description.
+// The observable side of one list of the vault document: its state (the document's), its size and the error's
+// description. The items stay in C++ (see VaultListView); QML never sees them.
 class ListNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,28 +21,24 @@ class ListNotifier : public QObject {
     Q_PROPERTY(QString errorDescription READ errorDescription NOTIFY changed)
 
 public:
-    enum Status { Loading, Loaded, Failed };
+    enum Status { Loading = VaultNotifier::Loading, Loaded = VaultNotifier::Loaded, Failed = VaultNotifier::Failed };
     Q_ENUM(Status)
 
-    Status status() const { return status_; }
+    Status status() const { return static_cast<Status>(vault_.status()); }
     // Items of the list published last (kept while a commit shows loading); 0 when there is none.
-    int count() const { return count_; }
-    // The full description of the error of a failed list, empty otherwise.
-    QString errorDescription() const { return errorDescription_; }
-    std::exception_ptr error() const { return error_; }
+    int count() const { return vault_.document() ? size(*vault_.document()) : 0; }
+    // The full description of the error of a failed vault, empty otherwise.
+    QString errorDescription() const { return vault_.errorDescription(); }
+    std::exception_ptr error() const { return vault_.error(); }
 
 signals:
     void changed();
 
 protected:
-    using QObject::QObject;
-    void setState(Status status, int count, std::exception_ptr error);
+    ListNotifier(VaultNotifier& vault, QObject* parent);
+    virtual int size(const VaultContents& document) const = 0;
 
-private:
-    Status status_ = Loading;
-    int count_ = 0;
-    std::exception_ptr error_;
-    QString errorDescription_;
+    VaultNotifier& vault_;
 };
 
 }  // namespace zelvio

@@ -1,28 +1,15 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <vector>
-
-#include "core/auth_account.h"
 #include "core/login_item.h"
-#include "state/vault_list_notifier.h"
+#include "core/vault_contents.h"
+#include "state/vault_list_view.h"
 
 namespace zelvio {
 
-// The `logins` entry: the vault's saved logins as an asynchronous list.
-class LoginsNotifier final : public VaultListNotifier<LoginItem> {
+// The `logins` entry: the vault's saved logins.
+class LoginsNotifier final : public VaultListView<LoginItem, &VaultContents::logins> {
 public:
-    // `publishedAccounts` reads the accounts list as published at that moment, without loading it.
-    LoginsNotifier(VaultSession& session, std::function<std::optional<std::vector<AuthAccount>>()> publishedAccounts,
-                   QObject* parent = nullptr);
-
-protected:
-    std::function<List()> readJob(EncryptedVault vault) const override;
-    std::function<void()> storeJob(EncryptedVault vault, List list) const override;
-
-private:
-    std::function<std::optional<std::vector<AuthAccount>>()> publishedAccounts_;
+    explicit LoginsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : VaultListView(vault, parent) {}
 };
 
 }  // namespace zelvio

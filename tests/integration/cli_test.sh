@@ -19,15 +19,16 @@ expect() {
 }
 
 expect 0 '^\[\]$' -- accounts list --json
-expect 0 '^[0-9a-f]+$' -- accounts add --issuer ' RFC ' --label 'sha1' --secret 'gezd gnbv-gy3t qojq gezd gnbv gy3t qojq==' --digits 8
+expect 0 '^[0-9a-f]+$' -- accounts add --issuer ' RFC ' --label 'sha1' --digits 8 <<<'gezd gnbv-gy3t qojq gezd gnbv gy3t qojq=='
 expect 0 '^\[\{"id":"[0-9a-f]+","issuer":"RFC","label":"sha1","secret":"GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ","algorithm":"SHA1","digits":8,"period":30\}\]$' -- accounts list --json
 expect 0 '^\[\{"id":"[0-9a-f]+","issuer":"RFC","label":"sha1","code":"94287082","remainingSeconds":1,"period":30\}\]$' -- codes --json --at 59
 expect 0 '^07081804	1s	RFC	sha1$' -- codes --at 1111111109
 expect 0 '^[0-9a-f]+$' -- accounts add --issuer Mail --label me --secret - --algorithm SHA256 <<<'JBSWY3DPEHPK3PXP'
 expect 0 '^[0-9a-f]+	Mail	me	SHA256	6	30s$' -- accounts list
-expect 1 '^FormatException: Secret must be RFC4648 Base32$' -- accounts add --issuer A --label B --secret 'AB1'
-expect 2 'Label is required' -- accounts add --issuer A --label ' ' --secret 'AB'
-expect 2 'digits takes 6 or 8' -- accounts add --issuer A --label B --secret AB --digits 7
+expect 1 '^FormatException: Secret must be RFC4648 Base32$' -- accounts add --issuer A --label B --secret - <<<'AB1'
+expect 2 'Label is required' -- accounts add --issuer A --label ' ' <<<'AB'
+expect 2 'digits takes 6 or 8' -- accounts add --issuer A --label B --digits 7 <<<'AB'
+expect 2 'secret takes only "-"' -- accounts add --issuer A --label B --secret JBSWY3DPEHPK3PXP
 expect 1 'No account with id nope' -- accounts remove nope
 
 id=$("$cli" --data-dir "$data" accounts list | awk -F'\t' '$2 == "Mail" {print $1}')

@@ -54,11 +54,10 @@ TEST_F(VaultFile, EverySaveUsesAFreshNonce) {
 TEST_F(VaultFile, AnyChangedByteIsRefused) {
     vault.saveContents(sampleContents(1, 0));
     const Bytes original = readWholeFile(vault.file());
-    const std::filesystem::path scratch = vault.file().string() + ".scratch";
     for (std::size_t i = 0; i < original.size(); ++i) {
         Bytes changed = original;
         changed[i] ^= 0x01;
-        replaceFileDurably(vault.file(), scratch, changed);
+        replaceFileDurably(vault.file(), changed);
         if (i < 4) {
             EXPECT_EQ(messageOf([&] { vault.loadContents(); }), "FormatException: Invalid encrypted vault") << i;
         } else {
@@ -71,7 +70,7 @@ TEST_F(VaultFile, ShortFilesAreRefused) {
     vault.saveContents(sampleContents());
     const Bytes original = readWholeFile(vault.file());
     for (std::size_t length : {0, 4, 16, 31, 32}) {
-        replaceFileDurably(vault.file(), vault.file().string() + ".scratch", ByteView(original).first(length));
+        replaceFileDurably(vault.file(), ByteView(original).first(length));
         EXPECT_EQ(messageOf([&] { vault.loadContents(); }), "FormatException: Invalid encrypted vault") << length;
     }
 }
@@ -107,8 +106,7 @@ TEST_F(VaultFile, PlaintextMustBeUtf8JsonObject) {
     vault.saveContents(sampleContents());
     const Bytes key = fromBase64(*store->read(kVaultMasterKeyEntry));
     const auto sealWith = [&](std::string_view plaintext) {
-        replaceFileDurably(vault.file(), vault.file().string() + ".scratch",
-                           EncryptedVault::seal(asBytes(plaintext), AesKeyView(key.data(), 32)));
+        replaceFileDurably(vault.file(), EncryptedVault::seal(asBytes(plaintext), AesKeyView(key.data(), 32)));
     };
     sealWith("[1,2]");
     EXPECT_EQ(messageOf([&] { vault.loadContents(); }), "FormatException: Invalid vault contents");
@@ -135,7 +133,7 @@ TEST_F(VaultFile, SavingAccountsKeepsLoginsAndOrder) {
 TEST_F(VaultFile, LeftoverTemporaryFileIsIgnored) {
     const VaultContents contents = sampleContents();
     vault.saveContents(contents);
-    replaceFileDurably(vault.file().string() + ".tmp", vault.file().string() + ".scratch", Bytes(100, 0xAA));
+    replaceFileDurably(vault.file().string() + ".tmp", Bytes(100, 0xAA));
     EXPECT_EQ(vault.loadContents(), contents);
     vault.saveContents(sampleContents(1, 1));
     EXPECT_EQ(vault.loadContents(), sampleContents(1, 1));
