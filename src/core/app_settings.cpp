@@ -37,20 +37,14 @@ std::int64_t parseStoredClipboardSeconds(const std::optional<std::string>& store
 }
 
 AppSettings OsAppSettingsStore::load() {
-    AppSettings settings;
-    settings.hydrated = true;
-    try {
-        const auto hideCodes = store_.read(kHideCodesKey);
-        const auto lockOnBackground = store_.read(kLockOnBackgroundKey);
-        const auto clipboardSeconds = store_.read(kClipboardClearSecondsKey);
-        settings.hideCodes = parseStoredFlag(hideCodes);
-        settings.lockOnBackground = parseStoredFlag(lockOnBackground);
-        settings.clipboardClearSeconds = parseStoredClipboardSeconds(clipboardSeconds);
-    } catch (const std::exception&) {
-        // An unreadable store means the defaults; the user is not bothered with it.
-        return AppSettings{}.copyWith(std::nullopt, std::nullopt, true);
-    }
-    return settings;
+    // A failed read propagates: the caller must not take the defaults for what is stored.
+    const auto hideCodes = store_.read(kHideCodesKey);
+    const auto lockOnBackground = store_.read(kLockOnBackgroundKey);
+    const auto clipboardSeconds = store_.read(kClipboardClearSecondsKey);
+    return AppSettings{.hideCodes = parseStoredFlag(hideCodes),
+                       .lockOnBackground = parseStoredFlag(lockOnBackground),
+                       .clipboardClearSeconds = parseStoredClipboardSeconds(clipboardSeconds),
+                       .hydrated = true};
 }
 
 void OsAppSettingsStore::save(const AppSettings& settings) {

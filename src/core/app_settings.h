@@ -31,7 +31,8 @@ inline constexpr const char* kClipboardClearSecondsKey = "zelvio.settings.clipbo
 class AppSettingsStore {
 public:
     virtual ~AppSettingsStore() = default;
-    // The stored settings, hydrated; the defaults (hydrated) when the store cannot be read.
+    // The stored settings, hydrated. A store that cannot be read (a locked keyring) throws its error: answering
+    // the defaults instead would let the next save overwrite settings that are still there.
     virtual AppSettings load() = 0;
     // Writes all three entries; a failed write skips the rest and is not reported.
     virtual void save(const AppSettings& settings) = 0;

@@ -60,6 +60,11 @@ Page {
         VaultErrorView {
             objectName: "vaultErrorView"
             description: AppState.accounts.errorDescription
+            // One locked keyring holds the vault key and the settings: both are read again.
+            onRetry: {
+                AppState.vault.reload()
+                AppState.settings.reload()
+            }
         }
     }
     Component {

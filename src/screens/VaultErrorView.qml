@@ -1,30 +1,44 @@
 import QtQuick
 import Zelvio.UiKit
 
-// Shown when the vault cannot be opened; there is no retry here, and no plaintext fallback.
+// Shown when the vault cannot be opened; never a plaintext fallback. "Try again" reads the vault once more, for
+// when the cause has gone away (the user unlocked the secure store).
 Item {
     id: errorView
     property string description
+    signal retry()
 
     SettingsSurface {
         anchors.centerIn: parent
         width: parent.width - 48
         radius: 24
         padding: 22
-        implicitHeight: message.implicitHeight + 2 * padding
+        implicitHeight: column.implicitHeight + 2 * padding
 
-        Text {
-            id: message
-            objectName: "vaultErrorText"
+        Column {
+            id: column
             width: parent.width
-            text: "Zelvio could not open the encrypted vault.\n\n" + errorView.description
-                  + "\n\nNo plaintext fallback was used."
-            color: VeskTheme.ink
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 15
-            lineHeight: 1.35
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+            spacing: 18
+
+            Text {
+                id: message
+                objectName: "vaultErrorText"
+                width: parent.width
+                text: "Zelvio could not open the encrypted vault.\n\n" + errorView.description
+                      + "\n\nNo plaintext fallback was used."
+                color: VeskTheme.ink
+                font.family: VeskTheme.fontFamily
+                font.pixelSize: 15
+                lineHeight: 1.35
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            VeskFilledButton {
+                objectName: "retryVaultButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Try again"
+                onClicked: errorView.retry()
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 #include "core/humanize_error.h"
@@ -101,7 +102,7 @@ void AccountCardState::refreshTime() {
 }
 
 void AccountCardState::refreshReveal() {
-    const bool revealed = !accountId_.isEmpty() && appState_->codeReveal().revealedId() == accountId_;
+    const bool revealed = appState_->codeReveal().isRevealed(accountId_);
     if (revealed == revealed_) return;
     revealed_ = revealed;
     emit maskChanged();
@@ -136,8 +137,9 @@ int AccountCardState::period() const {
 }
 
 QString AccountCardState::codeText() const {
-    if (code_.isEmpty()) return {};
-    if (masked()) return QString(code_.size(), QChar(0x2022));
+    if (code_.isEmpty() || !account_) return {};
+    // One dot per digit of the account: a code of fewer than six digits is still computed modulo 10^6.
+    if (masked()) return QString(static_cast<qsizetype>(std::max<std::int64_t>(account_->digits, 0)), QChar(0x2022));
     const qsizetype half = code_.size() / 2;
     return code_.left(half) + QStringLiteral("  ") + code_.mid(half);
 }

@@ -56,7 +56,8 @@ public:
     QColor accent() const;
     int period() const;
 
-    // "•" per digit while masked; otherwise the code with two spaces after its first half. Empty without a code.
+    // One "•" per digit of the account while masked; otherwise the code with two spaces after its first half.
+    // Empty without a code.
     QString codeText() const;
     // False when the account's code cannot be computed (a secret that is not Base32, a period of 0).
     bool codeAvailable() const { return !code_.isEmpty(); }

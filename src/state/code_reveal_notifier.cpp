@@ -7,7 +7,7 @@ CodeRevealNotifier::CodeRevealNotifier(std::chrono::milliseconds duration, QObje
     timer_.setSingleShot(true);
     timer_.setInterval(duration);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (revealedId_ == timedId_) publish({});
+        if (revealed_ == timedId_) publish(std::nullopt);
     });
 }
 
@@ -19,20 +19,20 @@ void CodeRevealNotifier::reveal(const QString& id) {
 
 void CodeRevealNotifier::hide() {
     timer_.stop();
-    publish({});
+    publish(std::nullopt);
 }
 
 void CodeRevealNotifier::toggle(const QString& id) {
-    if (!revealedId_.isEmpty() && revealedId_ == id) {
+    if (revealed_ == id) {
         hide();
     } else {
         reveal(id);
     }
 }
 
-void CodeRevealNotifier::publish(const QString& id) {
-    if (revealedId_ == id) return;
-    revealedId_ = id;
+void CodeRevealNotifier::publish(const std::optional<QString>& id) {
+    if (revealed_ == id) return;
+    revealed_ = id;
     emit changed();
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 namespace zelvio {
 
@@ -16,13 +17,17 @@ class CodeRevealNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Read AppState.codeReveal")
-    // Empty when no code is revealed.
+    // Whether a code is revealed at all: an account id may be empty, so revealedId alone cannot tell.
+    Q_PROPERTY(bool revealed READ revealed NOTIFY changed)
+    // The revealed account's id; empty when nothing is revealed.
     Q_PROPERTY(QString revealedId READ revealedId NOTIFY changed)
 
 public:
     explicit CodeRevealNotifier(std::chrono::milliseconds duration = kRevealDuration, QObject* parent = nullptr);
 
-    QString revealedId() const { return revealedId_; }
+    bool revealed() const { return revealed_.has_value(); }
+    QString revealedId() const { return revealed_.value_or(QString()); }
+    bool isRevealed(const QString& id) const { return revealed_ == id; }
 
     // Shows `id` (replacing any other) until `duration` passes, unless another reveal or a hide comes first.
     Q_INVOKABLE void reveal(const QString& id);
@@ -33,9 +38,9 @@ signals:
     void changed();
 
 private:
-    void publish(const QString& id);
+    void publish(const std::optional<QString>& id);
 
-    QString revealedId_;
+    std::optional<QString> revealed_;
     QString timedId_;
     QTimer timer_;
 };

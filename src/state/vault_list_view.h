@@ -25,18 +25,21 @@ public:
 
     // Replaces the first stored item with the same id where it stands, or appends the item.
     QCoro::Task<> upsert(Item item) {
-        co_await vault_.commit([item = std::move(item)](VaultContents stored) {
+        // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
+        VaultEdit edit = [item = std::move(item)](VaultContents stored) {
             stored.*list = upsertById(stored.*list, item);
             return stored;
-        });
+        };
+        co_await vault_.commit(std::move(edit));
     }
 
     // Removes every item with that id; an unknown id still rewrites the vault.
     QCoro::Task<> remove(std::string id) {
-        co_await vault_.commit([id = std::move(id)](VaultContents stored) {
+        VaultEdit edit = [id = std::move(id)](VaultContents stored) {
             stored.*list = removeById(stored.*list, id);
             return stored;
-        });
+        };
+        co_await vault_.commit(std::move(edit));
     }
 
 protected:

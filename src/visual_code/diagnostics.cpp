@@ -1,8 +1,22 @@
 #include "visual_code/diagnostics.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <limits>
 
 namespace zelvio {
+namespace {
+
+// to_chars, not printf: the text must not follow the C locale, which a Qt application sets from the environment
+// (a comma decimal point in Hungarian or German).
+std::string withThreeDecimals(double value) {
+    // Sign, every integer digit of the largest double, point and three decimals.
+    std::array<char, std::numeric_limits<double>::max_exponent10 + 6> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 3);
+    return std::string(text.data(), result.ptr);
+}
+
+}  // namespace
 
 VisualCodeDecodeDiagnostics VisualCodeDecodeDiagnostics::copyWith(const DiagnosticsChanges& changes) const {
     VisualCodeDecodeDiagnostics copy = *this;
@@ -28,9 +42,7 @@ std::vector<std::string> VisualCodeDecodeDiagnostics::toLines() const {
             "triples=" + std::to_string(tripleCount) + dot + "RS tries=" + std::to_string(rsAttempts),
     };
     if (bestTripleError) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.3f", *bestTripleError);
-        lines.push_back("Best triangle err: " + std::string(text));
+        lines.push_back("Best triangle err: " + withThreeDecimals(*bestTripleError));
     }
     if (!markerSummaries.empty()) {
         std::string joined;

@@ -101,6 +101,28 @@ private slots:
         QCOMPARE(scene.card("a")->codeText(), text);
     }
 
+    void maskedTextHasADotPerDigitOfTheAccount_data() {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("six") << 6 << 30 << "••••••";
+        QTest::newRow("eight") << 8 << 30 << "••••••••";
+        // Fewer than six digits are still computed modulo 10^6: the code here is "5924".
+        QTest::newRow("three, shorter than the code") << 3 << 30 << "•••";
+        QTest::newRow("no code") << 6 << 0 << "";
+    }
+
+    void maskedTextHasADotPerDigitOfTheAccount() {
+        QFETCH(int, digits);
+        QFETCH(int, period);
+        QFETCH(QString, text);
+        Scene scene({account("a", "Example", digits, period)}, {{kHideCodesKey, "1"}});
+        scene.waitForSettings();
+        auto card = scene.card("a");
+        QVERIFY(card->masked());
+        QCOMPARE(card->codeText(), text);
+    }
+
     void codesAreMaskedUntilTheSettingsHaveBeenRead() {
         Scene scene({account("a", "Example")});
         auto card = scene.card("a");

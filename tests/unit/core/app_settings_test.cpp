@@ -61,13 +61,19 @@ TEST(AppSettings, SaveWritesAllThreeInOrderAndLoadsBack) {
     EXPECT_EQ(settings.load(), (AppSettings{true, false, -5, true}));
 }
 
-TEST(AppSettings, FailuresAreSwallowed) {
-    FailingStore store;
-    store.write(kHideCodesKey, "1");
-    store.readsBeforeFailure = 2;  // the third read fails
-    EXPECT_EQ(OsAppSettingsStore(store).load(), (AppSettings{false, false, 30, true}));
+TEST(AppSettings, AFailedReadIsReportedWhicheverEntryFails) {
+    // Answering the defaults here would let the next save overwrite what is stored.
+    for (int readsBeforeFailure : {0, 1, 2}) {
+        FailingStore store;
+        store.write(kHideCodesKey, "1");
+        store.write(kLockOnBackgroundKey, "1");
+        store.readsBeforeFailure = readsBeforeFailure;
+        EXPECT_THROW(OsAppSettingsStore(store).load(), PlatformError) << readsBeforeFailure;
+    }
+}
 
-    store.written.clear();
+TEST(AppSettings, AFailedWriteSkipsTheRestAndIsSwallowed) {
+    FailingStore store;
     store.writesBeforeFailure = 1;  // the second write fails, the third is skipped
     EXPECT_NO_THROW(OsAppSettingsStore(store).save(AppSettings{false, true, 10, true}));
     EXPECT_EQ(store.written, std::vector<std::string>{kHideCodesKey});

@@ -235,6 +235,50 @@ private slots:
         QCOMPARE(ids(*logins.items()), std::vector<std::string>{"new"});
     }
 
+    void editsApplyToTheFileAsItIsNowAndOtherWritersArePublished() {
+        VaultFixture fixture;
+        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
+        AppState state(fixture.config());
+        auto& accounts = state.accounts();
+        auto& logins = state.logins();
+        settle(accounts);
+
+        // Another process adds an account and a login; the app's next edit starts from what it stored.
+        fixture.vault().commit([](VaultContents stored) {
+            stored.accounts.push_back(account("cli"));
+            stored.logins.push_back(login("cli"));
+            return stored;
+        });
+        finish(accounts.upsert(account("b")));
+        QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "cli", "b"}));
+        QCOMPARE(ids(*logins.items()), (std::vector<std::string>{"l1", "cli"}));
+
+        // Without any action of the app, a later change by another writer reaches both lists.
+        fixture.vault().commit([](VaultContents stored) {
+            stored.accounts.erase(stored.accounts.begin());
+            stored.logins.clear();
+            return stored;
+        });
+        QTRY_COMPARE(ids(*accounts.items()), (std::vector<std::string>{"cli", "b"}));
+        QVERIFY(logins.items()->empty());
+        QCOMPARE(accounts.status(), ListNotifier::Loaded);
+    }
+
+    void retryAfterAFailedLoadOpensTheVault() {
+        VaultFixture fixture;
+        fixture.vault().save({account("a")});
+        fixture.store->failReads = true;
+        AppState state(fixture.config());
+        settle(state.accounts());
+        QCOMPARE(state.accounts().status(), ListNotifier::Failed);
+
+        fixture.store->failReads = false;
+        state.vault().reload();
+        settle(state.accounts());
+        QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
+        QCOMPARE(ids(*state.accounts().items()), std::vector<std::string>{"a"});
+    }
+
     void failedReplaceVaultRestoresThePreviousState() {
         VaultFixture fixture;
         fixture.vault().save({account("a")});
