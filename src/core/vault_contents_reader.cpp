@@ -16,6 +16,13 @@ struct Element {
     Json nonObject = Json(Json::value_t::discarded);
     std::array<Json, std::tuple_size_v<decltype(Item::kFields)>> members;
     Element() { members.fill(Json(Json::value_t::discarded)); }
+    Element(Element&&) noexcept = default;
+    Element& operator=(Element&&) noexcept = default;
+    // The members hold secrets and passwords until the items are built.
+    ~Element() {
+        for (Json& member : members) wipeJsonStrings(member);
+        wipeJsonStrings(nonObject);
+    }
 
     JsonMembers<std::tuple_size_v<decltype(Item::kFields)>> view() const {
         JsonMembers<std::tuple_size_v<decltype(Item::kFields)>> pointers{};
