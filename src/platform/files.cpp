@@ -85,8 +85,17 @@ void writeAll(FileOperations& operations, int fd, ByteView bytes, const std::fil
             if (errno == EINTR) continue;
             throwFileError("Cannot write file", path, errno);
         }
+        if (count == 0) throwFileError("Cannot write file", path, EIO);  // no progress: never loop on it
         written += static_cast<std::size_t>(count);
     }
+}
+
+// Best effort, for entries whose loss a later write would notice and redo.
+void flushDirectory(const std::filesystem::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -139,10 +148,12 @@ void replaceFileDurably(const std::filesystem::path& path, ByteView bytes, FileO
 
 void removeLeftoverTemporaries(const std::filesystem::path& path) {
     const std::string prefix = leftoverPrefix(path);
+    // Best effort: a leftover that cannot be listed or removed is never read anyway.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directoryOf(path), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0) ::unlink(entry.path().c_str());
+    for (std::filesystem::directory_iterator entry(directoryOf(path), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) ::unlink(entry->path().c_str());
     }
 }
 
@@ -150,7 +161,11 @@ void createPrivateDirectory(const std::filesystem::path& directory) {
     std::filesystem::path partial;
     for (const auto& component : directory) {
         partial /= component;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("Cannot create directory", partial, errno);
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            flushDirectory(directoryOf(partial));  // a new directory is only durable once its parent's entry is
+        } else if (errno != EEXIST) {
+            throwFileError("Cannot create directory", partial, errno);
+        }
     }
     struct stat status {};
     if (::stat(directory.c_str(), &status) != 0) throwFileError("Cannot create directory", directory, errno);
