@@ -51,4 +51,11 @@ ZELVIO_ERROR_KIND(BackupConflictException, std::string());
 
 #undef ZELVIO_ERROR_KIND
 
+// The secure store, or the entry asked for, is locked and was not unlocked. The entry may exist: never
+// take this for an absent one.
+class SecureStoreLockedError : public StateError {
+public:
+    SecureStoreLockedError() : StateError("The secure store is locked. Unlock it, then try again.") {}
+};
+
 }  // namespace zelvio

@@ -10,7 +10,9 @@ namespace zelvio {
 class SecureStore {
 public:
     virtual ~SecureStore() = default;
-    // Nothing when the key has no entry. Failures of the store raise PlatformError.
+    // Every call raises SecureStoreLockedError when the store (or the entry) is locked and cannot be
+    // unlocked, so a locked entry is never reported as absent; other failures raise PlatformError.
+    // Nothing when the key has no entry.
     virtual std::optional<std::string> read(const std::string& key) = 0;
     virtual std::map<std::string, std::string> readAll() = 0;
     // Creates or replaces the entry.
