@@ -2,9 +2,11 @@
 #include <QQmlApplicationEngine>
 
 #include "app/app_launch.h"
+#include "platform/process_hardening.h"
 #include "state/app_state.h"
 
 int main(int argc, char* argv[]) {
+    zelvio::disableCoreDumps();
     QGuiApplication app(argc, argv);
     zelvio::prepareApplication();
     zelvio::AppState state(zelvio::AppStateConfig::platform());

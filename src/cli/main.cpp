@@ -10,6 +10,7 @@
 #include "cli/context.h"
 #include "cli/vault_commands.h"
 #include "cli/visual_code_commands.h"
+#include "platform/process_hardening.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr const char* kUsage = R"(usage: zelvio-cli [--data-dir DIR] [--ca-file 
 commands:
   codes [--json] [--at UNIX]
   accounts list [--json]
-  accounts add --issuer I --label L --secret S|- [--algorithm SHA1|SHA256|SHA512] [--digits 6|8]
+  accounts add --issuer I --label L [--secret -] [--algorithm SHA1|SHA256|SHA512] [--digits 6|8]
+                                   (the Base32 secret on standard input)
   accounts remove ID
   logins list [--json]
   logins add [--title T] [--username U] [--url URL] [--note N]   (password on standard input)
@@ -70,6 +72,7 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelvio::disableCoreDumps();
     const std::vector<std::string> words(argv + 1, argv + argc);
     try {
         zelvio::cli::Context context;
