@@ -54,6 +54,10 @@ struct Shot {
     std::vector<AuthAccount> accounts = sampleAccounts();
     std::map<std::string, std::string> keyring{};
     bool loseKey = false;
+    // The keyring is locked (a screen lock does this) when the app starts.
+    bool lockKeyring = false;
+    // The user unlocks the keyring before acting.
+    bool unlockBeforeActing = false;
     std::int64_t time = kCalmTime;
     // Grabbed before the vault has been read.
     bool atStart = false;
@@ -135,6 +139,11 @@ std::vector<Shot> shots() {
     return {
         {.name = "home-loading", .atStart = true},
         {.name = "home-vault-error", .loseKey = true},
+        {.name = "home-vault-locked", .lockKeyring = true},
+        {.name = "home-vault-unlocked-and-retried",
+         .lockKeyring = true,
+         .unlockBeforeActing = true,
+         .act = tapping({"retryVaultButton"})},
         {.name = "home-first-run", .accounts = {}},
         {.name = "home-list"},
         {.name = "home-search-no-match", .act = searchFor("zzz")},
@@ -162,6 +171,7 @@ bool render(const Shot& shot, const QDir& out) {
     auto store = std::make_shared<InMemorySecureStore>(shot.keyring);
     if (!shot.accounts.empty() || shot.loseKey) EncryptedVault::inDirectory(directory, store).save(shot.accounts);
     if (shot.loseKey) store->remove(kVaultMasterKeyEntry);
+    store->setLocked(shot.lockKeyring);
 
     const TimePoint now{std::chrono::seconds(shot.time)};
     AppState state(
@@ -176,10 +186,14 @@ bool render(const Shot& shot, const QDir& out) {
 
     if (!shot.atStart) {
         if (!waitUntil(
-                [&] { return state.accounts().status() != ListNotifier::Loading && state.settings().hydrated(); })) {
+                [&] {
+                    return state.accounts().status() != ListNotifier::Loading &&
+                           (state.settings().hydrated() || state.settings().loadFailed());
+                })) {
             return false;
         }
         pass(200);
+        if (shot.unlockBeforeActing) store->setLocked(false);
         if (shot.act && !shot.act(*window)) return false;
     }
     QImage image = window->grabWindow();

@@ -23,9 +23,14 @@ public:
     void write(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;
 
+    // Behaves as a locked keyring does: every existing entry raises SecureStoreLockedError, absent ones still read
+    // as absent.
+    void setLocked(bool locked);
+
 private:
     std::mutex mutex_;
     std::map<std::string, std::string> entries_;
+    bool locked_ = false;
 };
 
 }  // namespace zelvio

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/errors.h"
 #include "support/secure_store_contract.h"
 
 namespace zelvio {
@@ -23,6 +24,20 @@ TEST(InMemorySecureStoreTest, StartsWithTheGivenEntries) {
     InMemorySecureStore store(entries);
     EXPECT_EQ(store.read("vault_key"), "secret");
     EXPECT_EQ(store.readAll(), entries);
+}
+
+TEST(InMemorySecureStoreTest, LockedLikeAKeyringUntilUnlocked) {
+    InMemorySecureStore store(std::map<std::string, std::string>{{"vault_key", "secret"}});
+    store.setLocked(true);
+    EXPECT_THROW(store.read("vault_key"), SecureStoreLockedError);
+    EXPECT_EQ(store.read("absent"), std::nullopt);  // an entry that does not exist is still absent
+    EXPECT_THROW(store.readAll(), SecureStoreLockedError);
+    EXPECT_THROW(store.write("vault_key", "other"), SecureStoreLockedError);
+    EXPECT_THROW(store.write("new", "value"), SecureStoreLockedError);
+    EXPECT_THROW(store.remove("vault_key"), SecureStoreLockedError);
+
+    store.setLocked(false);
+    EXPECT_EQ(store.readAll(), (std::map<std::string, std::string>{{"vault_key", "secret"}}));
 }
 
 }  // namespace
