@@ -158,10 +158,6 @@ std::string failureOf(QCoro::Task<> task) {
     return {};
 }
 
-Bytes fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 bool hasTemporaries(const std::filesystem::path& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory))
@@ -170,18 +166,7 @@ bool hasTemporaries(const std::filesystem::path& directory) {
 }
 
 }  // namespace
-}  // namespace zelvio
 
-namespace QTest {
-template <>
-inline char* toString(const std::vector<std::string>& values) {
-    QStringList parts;
-    for (const auto& value : values) parts << QString::fromStdString(value);
-    return qstrdup(qPrintable("[" + parts.join(", ") + "]"));
-}
-}  // namespace QTest
-
-namespace zelvio {
 
 class AppCliConcurrencyTest : public QObject {
     Q_OBJECT
@@ -283,7 +268,7 @@ private slots:
         KeyringVault fixture;
         const VaultContents original{.accounts = {account("kept", "Kept")}, .logins = {login("kept")}};
         fixture.vault().saveContents(original);
-        const Bytes before = fileBytes(fixture.vault().file());
+        const Bytes before = readWholeFile(fixture.vault().file());
         LockedKeyring keyring;
 
         AppState state(fixture.config());
@@ -301,7 +286,7 @@ private slots:
                  std::string(kLockedDescription));
         QCOMPARE(state.accounts().status(), ListNotifier::Failed);
         QCOMPARE(state.accounts().errorDescription(), QString::fromUtf8(kLockedDescription));
-        QCOMPARE(fileBytes(fixture.vault().file()), before);
+        QCOMPARE(readWholeFile(fixture.vault().file()), before);
         QVERIFY(!hasTemporaries(fixture.data()));
 
         keyring.unlock();
@@ -322,14 +307,14 @@ private slots:
         settle(state.accounts());
         QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
         const std::vector<AuthAccount> shown = *state.accounts().items();
-        const Bytes before = fileBytes(fixture.vault().file());
+        const Bytes before = readWholeFile(fixture.vault().file());
 
         LockedKeyring keyring;
         QCOMPARE(failureOf(state.accounts().upsert(account("new", "New"))), std::string(kLockedDescription));
         // The list stays as it was shown: the failure belongs to the change, not to the vault.
         QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
         QVERIFY(*state.accounts().items() == shown);
-        QCOMPARE(fileBytes(fixture.vault().file()), before);
+        QCOMPARE(readWholeFile(fixture.vault().file()), before);
 
         keyring.unlock();
         finish(state.accounts().upsert(account("new", "New")));

@@ -10,17 +10,10 @@
 namespace zelvio {
 namespace {
 
+using testing::messageOf;
 using testing::sampleContents;
 using VaultFile = testing::VaultTest;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ZelvioError& error) {
-        return error.description();
-    }
-    return "no error";
-}
 
 TEST_F(VaultFile, FreshInstallReadsEmptyAndFirstSaveMakesKeyAndFile) {
     EXPECT_EQ(vault.loadContents(), VaultContents{});

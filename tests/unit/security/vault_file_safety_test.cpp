@@ -21,19 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ForwardingFileOperations;
+using testing::messageOf;
 using testing::sampleContents;
 using VaultFileSafety = testing::VaultTest;
 
 const std::string kBusy = "Bad state: The vault is busy: another Zelvio process is changing it. Try again.";
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ZelvioError& error) {
-        return error.description();
-    }
-    return "no error";
-}
 
 std::set<std::string> namesIn(const std::filesystem::path& directory) {
     std::set<std::string> names;

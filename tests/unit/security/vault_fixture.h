@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "base/errors.h"
+
 #include "platform/memory_secure_store.h"
 #include "security/encrypted_vault.h"
 #include "support/temp_dir.h"
@@ -19,6 +24,16 @@ inline VaultContents sampleContents(int accounts = 2, int logins = 2) {
                                    "pw" + std::to_string(i), "https://example.com", ""});
     }
     return contents;
+}
+
+// The description of the error `action` raised, or "no error".
+inline std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ZelvioError& error) {
+        return error.description();
+    }
+    return "no error";
 }
 
 class VaultTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <qcorotask.h>
 #include <QEventLoop>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "platform/files.h"
 #include "platform/memory_secure_store.h"
 #include "security/encrypted_vault.h"
 #include "state/app_state.h"
@@ -96,3 +99,13 @@ inline void settle(const ListNotifier& list, int timeoutMs = 10000) {
 }
 
 }  // namespace zelvio::testing
+
+// Lists of ids in QCOMPARE failures.
+namespace QTest {
+template <>
+inline char* toString(const std::vector<std::string>& values) {
+    QStringList parts;
+    for (const auto& value : values) parts << QString::fromStdString(value);
+    return qstrdup(qPrintable("[" + parts.join(", ") + "]"));
+}
+}  // namespace QTest

@@ -47,24 +47,9 @@ std::string failureOf(QCoro::Task<> task) {
     return {};
 }
 
-Bytes fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
-}  // namespace zelvio
 
-namespace QTest {
-template <>
-inline char* toString(const std::vector<std::string>& values) {
-    QStringList parts;
-    for (const auto& value : values) parts << QString::fromStdString(value);
-    return qstrdup(qPrintable("[" + parts.join(", ") + "]"));
-}
-}  // namespace QTest
-
-namespace zelvio {
 
 class VaultListsTest : public QObject {
     Q_OBJECT
@@ -108,10 +93,10 @@ private slots:
         finish(accounts.remove("twin"));
         QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "b"}));
 
-        const Bytes before = fileBytes(fixture.file());
+        const Bytes before = readWholeFile(fixture.file());
         finish(accounts.remove("unknown"));
         QCOMPARE(ids(*accounts.items()), (std::vector<std::string>{"a", "b"}));
-        QVERIFY(fileBytes(fixture.file()) != before);  // sealed again under a fresh nonce
+        QVERIFY(readWholeFile(fixture.file()) != before);  // sealed again under a fresh nonce
         QCOMPARE(fixture.vault().load(), *accounts.items());
     }
 
@@ -140,13 +125,13 @@ private slots:
         AppState state(fixture.config());
         auto& accounts = state.accounts();
         settle(accounts);
-        const Bytes before = fileBytes(fixture.file());
+        const Bytes before = readWholeFile(fixture.file());
 
         fixture.store->remove(kVaultMasterKeyEntry);
         QCOMPARE(failureOf<StateError>(accounts.upsert(account("b"))), std::string("Bad state: ") + kMissingKey);
         QCOMPARE(accounts.status(), ListNotifier::Loaded);
         QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"a"});
-        QCOMPARE(fileBytes(fixture.file()), before);
+        QCOMPARE(readWholeFile(fixture.file()), before);
     }
 
     void operationsQueuedTogetherEachStartFromThePreviousResult() {
