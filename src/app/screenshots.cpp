@@ -185,11 +185,10 @@ bool render(const Shot& shot, const QDir& out) {
     if (window == nullptr) return false;
 
     if (!shot.atStart) {
-        if (!waitUntil(
-                [&] {
-                    return state.accounts().status() != ListNotifier::Loading &&
-                           (state.settings().hydrated() || state.settings().loadFailed());
-                })) {
+        if (!waitUntil([&] {
+                return state.accounts().status() != ListNotifier::Loading &&
+                       (state.settings().hydrated() || state.settings().loadFailed());
+            })) {
             return false;
         }
         pass(200);

@@ -91,8 +91,9 @@ void addAccount(const EncryptedVault& vault, const Arguments& args) {
     form.label = args.required("--label");
     // A seed on the command line would show in the process list and the shell history.
     if (const auto secret = args.value("--secret"); secret && *secret != "-") {
-        throw UsageError("--secret takes only \"-\": the secret is read from standard input, never from the command "
-                         "line, where other users and the shell history can see it");
+        throw UsageError(
+            "--secret takes only \"-\": the secret is read from standard input, never from the command "
+            "line, where other users and the shell history can see it");
     }
     form.secret = readSecretLine("Base32 secret: ");
     form.algorithm = parseAlgorithmOption(args.value("--algorithm"));

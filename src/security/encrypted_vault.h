@@ -35,7 +35,8 @@ struct VaultFileSettings {
 
 class EncryptedVault {
 public:
-    EncryptedVault(std::filesystem::path file, std::shared_ptr<VaultKeyStore> keyStore, VaultFileSettings settings = {});
+    EncryptedVault(std::filesystem::path file, std::shared_ptr<VaultKeyStore> keyStore,
+                   VaultFileSettings settings = {});
 
     // "vault.zlv" in `directory` (created private if missing), with its key in the secure store.
     static EncryptedVault inDirectory(const std::filesystem::path& directory, std::shared_ptr<SecureStore> store);

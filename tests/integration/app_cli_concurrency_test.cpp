@@ -158,7 +158,6 @@ std::string failureOf(QCoro::Task<> task) {
     return {};
 }
 
-
 bool hasTemporaries(const std::filesystem::path& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         if (entry.path().filename().string().starts_with("vault.zlv.tmp")) return true;
@@ -166,7 +165,6 @@ bool hasTemporaries(const std::filesystem::path& directory) {
 }
 
 }  // namespace
-
 
 class AppCliConcurrencyTest : public QObject {
     Q_OBJECT

@@ -121,7 +121,9 @@ TEST_F(LockedKeyringTest, AnUnlockedCopyIsReadButTheLockedOneIsNeverSkipped) {
     store_.write(shared, "in login");
     struct SessionItemCleanup {
         const std::string& key;
-        ~SessionItemCleanup() { secret_password_clear_sync(&appSchema(), nullptr, nullptr, "key", key.c_str(), nullptr); }
+        ~SessionItemCleanup() {
+            secret_password_clear_sync(&appSchema(), nullptr, nullptr, "key", key.c_str(), nullptr);
+        }
     } cleanup{shared};
     GError* error = nullptr;
     secret_password_store_sync(&appSchema(), SECRET_COLLECTION_SESSION, "session copy", "in session", nullptr, &error,
@@ -137,8 +139,8 @@ TEST_F(LockedKeyringTest, AnUnlockedCopyIsReadButTheLockedOneIsNeverSkipped) {
     EXPECT_EQ(store_.read(shared), "in session");
 
     test::unlockLoginKeyring();
-    GList* items = secret_password_search_sync(&appSchema(), SECRET_SEARCH_ALL, nullptr, &error, "key",
-                                               shared.c_str(), nullptr);
+    GList* items =
+        secret_password_search_sync(&appSchema(), SECRET_SEARCH_ALL, nullptr, &error, "key", shared.c_str(), nullptr);
     ASSERT_EQ(error, nullptr) << error->message;
     EXPECT_EQ(g_list_length(items), 2u);
     g_list_free_full(items, g_object_unref);

@@ -38,8 +38,8 @@ ConnectionPtr sessionBus() {
 }
 
 // parameters is floating and consumed.
-VariantPtr call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
-                GVariant* parameters, const char* replyType, const std::string& action) {
+VariantPtr call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* parameters,
+                const char* replyType, const std::string& action) {
     GError* error = nullptr;
     VariantPtr reply(g_dbus_connection_call_sync(bus, kService, path, interface, method, parameters,
                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
@@ -61,16 +61,16 @@ void lockLoginKeyring() {
 void unlockLoginKeyring() {
     const auto bus = sessionBus();
     // A plain session: the password travels unencrypted over the private test bus, which is fine here.
-    const auto opened = call(bus.get(), kServicePath, "org.freedesktop.Secret.Service", "OpenSession",
-                             g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)",
-                             "open a Secret Service session");
+    const auto opened =
+        call(bus.get(), kServicePath, "org.freedesktop.Secret.Service", "OpenSession",
+             g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)", "open a Secret Service session");
     const char* session = nullptr;
     g_variant_get_child(opened.get(), 1, "&o", &session);
 
     static const char password[] = "\n";
-    GVariant* secret = g_variant_new(
-        "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, nullptr, 0, 1),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, sizeof password - 1, 1), "text/plain");
+    GVariant* secret =
+        g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, nullptr, 0, 1),
+                      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, sizeof password - 1, 1), "text/plain");
     std::string failure;
     try {
         call(bus.get(), kServicePath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",

@@ -14,7 +14,6 @@ using testing::messageOf;
 using testing::sampleContents;
 using VaultFile = testing::VaultTest;
 
-
 TEST_F(VaultFile, FreshInstallReadsEmptyAndFirstSaveMakesKeyAndFile) {
     EXPECT_EQ(vault.loadContents(), VaultContents{});
     EXPECT_FALSE(store->read(kVaultMasterKeyEntry));

@@ -27,7 +27,6 @@ using VaultFileSafety = testing::VaultTest;
 
 const std::string kBusy = "Bad state: The vault is busy: another Zelvio process is changing it. Try again.";
 
-
 std::set<std::string> namesIn(const std::filesystem::path& directory) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());

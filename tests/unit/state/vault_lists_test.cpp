@@ -47,9 +47,7 @@ std::string failureOf(QCoro::Task<> task) {
     return {};
 }
 
-
 }  // namespace
-
 
 class VaultListsTest : public QObject {
     Q_OBJECT
