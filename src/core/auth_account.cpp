@@ -8,7 +8,7 @@ const JsonFields<AuthAccount, 7> AuthAccount::kFields = {{
     {"id", requiredString<&AuthAccount::id>, plain<&AuthAccount::id>},
     {"issuer", requiredString<&AuthAccount::issuer>, plain<&AuthAccount::issuer>},
     {"label", requiredString<&AuthAccount::label>, plain<&AuthAccount::label>},
-    {"secret", requiredString<&AuthAccount::secret>, plain<&AuthAccount::secret>},
+    {"secret", requiredString<&AuthAccount::secret>, plain<&AuthAccount::secret>, true},
     {"algorithm",
      [](AuthAccount& account, const Json* value, std::string_view key) {
          account.algorithm = parseTotpAlgorithm(requireStringMember(value, key));

@@ -17,6 +17,8 @@ struct JsonField {
     // Reads a member already found (nullptr: absent); raises TypeError naming `key`.
     void (*read)(Item& item, const Json* member, std::string_view key);
     Json (*write)(const Item& item);
+    // Holds a secret (a TOTP seed, a password): readers wipe their copies of it.
+    bool secret = false;
 };
 
 template <class Item, std::size_t N>

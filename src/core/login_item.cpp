@@ -11,7 +11,7 @@ const JsonFields<LoginItem, 6> LoginItem::kFields = {{
     {"id", requiredString<&LoginItem::id>, plain<&LoginItem::id>},
     {"title", optionalString<&LoginItem::title>, plain<&LoginItem::title>},
     {"username", optionalString<&LoginItem::username>, plain<&LoginItem::username>},
-    {"password", optionalString<&LoginItem::password>, plain<&LoginItem::password>},
+    {"password", optionalString<&LoginItem::password>, plain<&LoginItem::password>, true},
     {"url", optionalString<&LoginItem::url>, plain<&LoginItem::url>},
     {"note", optionalString<&LoginItem::note>, plain<&LoginItem::note>},
 }};

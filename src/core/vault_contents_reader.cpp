@@ -18,10 +18,11 @@ struct Element {
     Element() { members.fill(Json(Json::value_t::discarded)); }
     Element(Element&&) noexcept = default;
     Element& operator=(Element&&) noexcept = default;
-    // The members hold secrets and passwords until the items are built.
+    // Copies of seeds and passwords live here until the items are built.
     ~Element() {
-        for (Json& member : members) wipeJsonStrings(member);
-        wipeJsonStrings(nonObject);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (Item::kFields[i].secret) wipeJsonStrings(members[i]);
+        }
     }
 
     JsonMembers<std::tuple_size_v<decltype(Item::kFields)>> view() const {
