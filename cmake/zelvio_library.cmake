@@ -8,11 +8,49 @@ function(zelvio_library name)
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# A GoogleTest program registered with CTest under LABEL.
+include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
+
+# A test program or script registered with CTest under LABEL.
+#   KIND gtest (the default), qttest (QTEST_MAIN in SOURCES), quick (QUICK_TEST_MAIN in SOURCES) or
+#   script (SCRIPT, relative to the calling folder, run with ARGS).
+#   TARGET names the executable when it is not the test's name; LAUNCHER is a command it runs under.
+#   TIMEOUT, RESOURCE_LOCK and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
+# Test programs see tests/ through zelvio::test_support ("support/temp_dir.h").
 function(zelvio_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(ARG "" "KIND;LABEL;TARGET;SCRIPT;TIMEOUT;RESOURCE_LOCK"
+    "SOURCES;DEPS;ARGS;LAUNCHER;ENVIRONMENT;PROPERTIES" ${ARGN})
+  if(NOT ARG_KIND)
+    set(ARG_KIND gtest)
+  endif()
+  if(NOT ARG_TARGET)
+    set(ARG_TARGET ${name})
+  endif()
+
+  if(ARG_KIND STREQUAL "script")
+    cmake_path(ABSOLUTE_PATH ARG_SCRIPT BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} ${ARG_SCRIPT} ${ARG_ARGS})
+  else()
+    if(ARG_KIND STREQUAL "gtest")
+      set(framework GTest::gtest GTest::gtest_main)
+    elseif(ARG_KIND STREQUAL "qttest")
+      set(framework Qt6::Test)
+    elseif(ARG_KIND STREQUAL "quick")
+      set(framework Qt6::QuickTest)
+    else()
+      message(FATAL_ERROR "zelvio_test(${name}): unknown KIND ${ARG_KIND}")
+    endif()
+    add_executable(${ARG_TARGET} ${ARG_SOURCES})
+    target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} zelvio::test_support ${framework})
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
+  endif()
+
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}")
+  foreach(property TIMEOUT RESOURCE_LOCK ENVIRONMENT)
+    if(DEFINED ARG_${property})
+      set_tests_properties(${name} PROPERTIES ${property} "${ARG_${property}}")
+    endif()
+  endforeach()
+  if(ARG_PROPERTIES)
+    set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()

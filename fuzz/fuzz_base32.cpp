@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "core/totp.h"
+#include "core/base32.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Bytes decoded;
     try {
-        decoded = Totp::decodeBase32(text);
+        decoded = decodeBase32(text);
     } catch (const FormatError&) {
         return 0;
     }
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(characters > 0);
     require(decoded.size() == characters * 5 / 8);
     if (decoded.empty()) return 0;
-    const std::string encoded = Totp::encodeBase32(decoded);
+    const std::string encoded = encodeBase32(decoded);
     require(encoded.size() == (decoded.size() * 8 + 4) / 5);
-    require(Totp::decodeBase32(encoded) == decoded);
+    require(decodeBase32(encoded) == decoded);
     return 0;
 }

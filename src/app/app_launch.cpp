@@ -5,11 +5,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
+#include "qml_plugins.h"
 #include "ui_kit/fonts.h"
 
-Q_IMPORT_QML_PLUGIN(Zelvio_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_UiKitPlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Zelvio_AppPlugin)
 
 namespace zelvio {

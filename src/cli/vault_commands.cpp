@@ -16,19 +16,19 @@
 namespace zelvio::cli {
 namespace {
 
-using Clock = std::chrono::system_clock;
+using SystemClock = std::chrono::system_clock;
 
 // Far enough for any code, near enough that nanosecond time points cannot overflow.
 constexpr std::int64_t kLatestUnixSeconds = 9'000'000'000;
 
-Clock::time_point parseUnixTime(const std::string& text) {
+SystemClock::time_point parseUnixTime(const std::string& text) {
     std::int64_t seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < -kLatestUnixSeconds ||
         seconds > kLatestUnixSeconds) {
         throw UsageError("--at takes whole Unix seconds");
     }
-    return Clock::time_point(std::chrono::seconds(seconds));
+    return SystemClock::time_point(std::chrono::seconds(seconds));
 }
 
 void printJson(const Json& value) {
@@ -44,7 +44,7 @@ std::vector<std::string> tail(const std::vector<std::string>& words) {
 void runCodes(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {"--at"}, {"--json"});
     args.expectPositionals(0, "no arguments after codes");
-    const Clock::time_point at = args.value("--at") ? parseUnixTime(*args.value("--at")) : Clock::now();
+    const SystemClock::time_point at = args.value("--at") ? parseUnixTime(*args.value("--at")) : SystemClock::now();
     Json list = Json::array();
     for (const AuthAccount& account : context.vault().load()) {
         Json entry = {{"id", account.id}, {"issuer", account.issuer}, {"label", account.label}, {"code", nullptr}};
@@ -103,7 +103,7 @@ void addAccount(const EncryptedVault& vault, const Arguments& args) {
         wipeString(form.secret);
         throw UsageError(problems.front());
     }
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch());
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(SystemClock::now().time_since_epoch());
     AuthAccount account;
     try {
         account = buildManualAccount(form, nullptr, now.count());

@@ -8,15 +8,6 @@
 
 namespace zelvio {
 
-AppSettings AppSettings::copyWith(std::optional<bool> newHideCodes, std::optional<bool> newLockOnBackground,
-                                  std::optional<bool> newHydrated) const {
-    AppSettings copy = *this;
-    if (newHideCodes) copy.hideCodes = *newHideCodes;
-    if (newLockOnBackground) copy.lockOnBackground = *newLockOnBackground;
-    if (newHydrated) copy.hydrated = *newHydrated;
-    return copy;
-}
-
 bool parseStoredFlag(const std::optional<std::string>& stored) {
     return stored && *stored == "1";
 }

@@ -12,15 +12,12 @@ class SecureStore;
 struct AppSettings {
     bool hideCodes = false;
     bool lockOnBackground = false;
-    // 0 or less: a copied secret is never cleared from the clipboard.
+    // 0 or less: a copied secret is never cleared from the clipboard. The app never changes it: it is read and
+    // written back as stored.
     std::int64_t clipboardClearSeconds = 30;
     // Loaded from the store or set by the user; the settings screen keeps its switches off until then.
     bool hydrated = false;
 
-    // The clipboard delay is never changed by the app, so it is always carried over.
-    AppSettings copyWith(std::optional<bool> hideCodes = std::nullopt,
-                         std::optional<bool> lockOnBackground = std::nullopt,
-                         std::optional<bool> hydrated = std::nullopt) const;
     bool operator==(const AppSettings&) const = default;
 };
 

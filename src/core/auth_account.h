@@ -14,7 +14,7 @@
 
 namespace zelvio {
 
-// One TOTP account. `secret` is Base32 text kept exactly as entered; it is normalised only when decoded.
+// One TOTP account. `secret` is Base32 text kept exactly as entered; it is normalized only when decoded.
 // Every field has an initialiser so that designated initialisers may name only some of them.
 struct AuthAccount {
     std::string id{};

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "core/totp.h"
+#include "core/base32.h"
 
 namespace zelvio {
 
@@ -22,15 +22,15 @@ std::vector<std::string> manualAccountProblems(const ManualAccountForm& form) {
     return problems;
 }
 
-std::string normaliseManualSecret(std::string_view secret) {
+std::string normalizeManualSecret(std::string_view secret) {
     return asciiUpper(removeWhitespaceAnd(secret, "=-"));
 }
 
 AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing,
                                std::int64_t nowMicroseconds) {
     AuthAccount account;
-    account.secret = normaliseManualSecret(form.secret);
-    (void)Totp::decodeBase32(account.secret);  // validation only
+    account.secret = normalizeManualSecret(form.secret);
+    (void)decodeBase32(account.secret);  // validation only
     if (existing != nullptr) {
         account.id = existing->id;
         account.period = existing->period;

@@ -26,7 +26,7 @@ std::optional<std::string> requiredFieldProblem(std::string_view text, std::stri
 std::vector<std::string> manualAccountProblems(const ManualAccountForm& form);
 
 // Upper case, without white space, "=" or "-".
-std::string normaliseManualSecret(std::string_view secret);
+std::string normalizeManualSecret(std::string_view secret);
 
 // Builds the account to store. Keeps the id and period of `existing`; a new account gets the
 // current time in microseconds as lower-case hex and a 30-second period. Raises FormatError

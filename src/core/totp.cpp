@@ -4,15 +4,14 @@
 #include <array>
 
 #include "base/errors.h"
-#include "base/text.h"
+#include "core/base32.h"
 #include "crypto/hmac.h"
 
 namespace zelvio {
 namespace {
 
-using Clock = std::chrono::system_clock;
+using SystemClock = std::chrono::system_clock;
 
-constexpr std::string_view kBase32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 // A corrupt document could otherwise ask for a code padded to gigabytes.
 constexpr std::int64_t kMaxCodeLength = 1024;
 
@@ -22,7 +21,7 @@ struct EpochTime {
     std::int64_t millisecondsPastSecond;
 };
 
-EpochTime epochTime(Clock::time_point time) {
+EpochTime epochTime(SystemClock::time_point time) {
     const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
     const std::int64_t seconds = milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
     return {seconds, milliseconds - seconds * 1000};
@@ -41,35 +40,6 @@ std::int64_t truncatingDivide(std::int64_t dividend, std::int64_t divisor) {
     return dividend / divisor;
 }
 
-// Decodes into either a plain or a wiping byte container; the cleaned text is secret too, so it is wiped.
-template <class Out>
-Out decodeBase32Into(std::string_view text) {
-    std::string cleaned = removeWhitespaceAnd(text, "-=");
-    std::string upper = asciiUpper(cleaned);
-    wipeString(cleaned);
-    bool valid = !upper.empty();
-    Out out;
-    out.reserve(upper.size() * 5 / 8);
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (const char c : upper) {
-        const auto index = kBase32Alphabet.find(c);
-        if (index == std::string_view::npos) {
-            valid = false;
-            break;
-        }
-        accumulator = (accumulator << 5 | static_cast<std::uint32_t>(index)) & 0xFFFF;
-        bits += 5;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(accumulator >> bits));
-        }
-    }
-    wipeString(upper);
-    if (!valid) throw FormatError("Secret must be RFC4648 Base32");
-    return out;
-}
-
 HashAlgorithm hashOf(TotpAlgorithm algorithm) {
     switch (algorithm) {
         case TotpAlgorithm::sha1:
@@ -84,7 +54,7 @@ HashAlgorithm hashOf(TotpAlgorithm algorithm) {
 
 }  // namespace
 
-std::string Totp::generate(const AuthAccount& account, Clock::time_point time) {
+std::string Totp::generate(const AuthAccount& account, SystemClock::time_point time) {
     return generate(account, std::chrono::sys_seconds(std::chrono::seconds(epochTime(time).seconds)));
 }
 
@@ -93,7 +63,7 @@ std::string Totp::generate(const AuthAccount& account, std::chrono::sys_seconds 
     std::array<std::uint8_t, 8> message{};
     for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(counter >> (56 - 8 * i));
 
-    const SecretBytes key = decodeBase32Into<SecretBytes>(account.secret);
+    const SecretBytes key = decodeBase32Secret(account.secret);
     const Bytes mac = hmac(hashOf(account.algorithm), key, message);
 
     const std::size_t offset = mac.back() & 0x0F;
@@ -107,44 +77,22 @@ std::string Totp::generate(const AuthAccount& account, std::chrono::sys_seconds 
     return code;
 }
 
-std::int64_t Totp::remainingSeconds(const AuthAccount& account, Clock::time_point at) {
+std::int64_t Totp::remainingSeconds(const AuthAccount& account, SystemClock::time_point at) {
     return remainingSecondsInPeriod(account.period, at);
 }
 
-std::int64_t Totp::remainingSecondsInPeriod(std::int64_t period, Clock::time_point at) {
+std::int64_t Totp::remainingSecondsInPeriod(std::int64_t period, SystemClock::time_point at) {
     if (period < 1) return 0;
     return period - secondsIntoPeriod(epochTime(at).seconds, period);
 }
 
-double Totp::remainingFraction(std::int64_t period, Clock::time_point now) {
+double Totp::remainingFraction(std::int64_t period, SystemClock::time_point now) {
     if (period < 1) return 0.0;
     // Split into seconds and milliseconds so that period * 1000 cannot overflow.
     const EpochTime time = epochTime(now);
     const double left = static_cast<double>(period - secondsIntoPeriod(time.seconds, period)) * 1000.0 -
                         static_cast<double>(time.millisecondsPastSecond);
     return std::clamp(left / (static_cast<double>(period) * 1000.0), 0.0, 1.0);
-}
-
-Bytes Totp::decodeBase32(std::string_view text) {
-    return decodeBase32Into<Bytes>(text);
-}
-
-std::string Totp::encodeBase32(ByteView bytes) {
-    if (bytes.empty()) throw FormatError("Secret must not be empty");
-    std::string out;
-    out.reserve((bytes.size() * 8 + 4) / 5);
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (const std::uint8_t byte : bytes) {
-        accumulator = (accumulator << 8 | byte) & 0xFFFF;
-        bits += 8;
-        while (bits >= 5) {
-            bits -= 5;
-            out.push_back(kBase32Alphabet[(accumulator >> bits) & 31]);
-        }
-    }
-    if (bits > 0) out.push_back(kBase32Alphabet[(accumulator << (5 - bits)) & 31]);
-    return out;
 }
 
 }  // namespace zelvio

@@ -1,13 +1,11 @@
 #pragma once
-// Time-based one-time codes (RFC 6238 over RFC 4226 truncation), time left in a code's period, and the Base32
-// text form of secrets (RFC 4648 alphabet, no padding). Pure functions of their arguments and the clock.
+// Time-based one-time codes (RFC 6238 over RFC 4226 truncation) and the time left in a code's period. Pure
+// functions of their arguments and the clock.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "base/bytes.h"
 #include "core/auth_account.h"
 
 namespace zelvio {
@@ -29,12 +27,6 @@ struct Totp {
     // towards 0.0; 0.0 for a period below 1.
     static double remainingFraction(std::int64_t period,
                                     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
-
-    // Case-insensitive; whitespace, "-" and "=" anywhere are ignored and leftover bits dropped. Nothing left, or any
-    // other character, raises FormatError "Secret must be RFC4648 Base32".
-    static Bytes decodeBase32(std::string_view text);
-    // Upper case, no padding. Empty input raises FormatError "Secret must not be empty".
-    static std::string encodeBase32(ByteView bytes);
 };
 
 }  // namespace zelvio

@@ -19,12 +19,16 @@ QCoro::Task<> SettingsNotifier::setHideCodes(bool value) {
     if (stored_ == Stored::Failed) co_return;
     std::function<void()> after;
     if (!value) after = [this] { codeReveal_.hide(); };
-    co_await commit(value_.copyWith(value), std::move(after));
+    AppSettings next = value_;
+    next.hideCodes = value;
+    co_await commit(next, std::move(after));
 }
 
 QCoro::Task<> SettingsNotifier::setLockOnBackground(bool value) {
     if (stored_ == Stored::Failed) co_return;
-    co_await commit(value_.copyWith(std::nullopt, value));
+    AppSettings next = value_;
+    next.lockOnBackground = value;
+    co_await commit(next);
 }
 
 QCoro::Task<> SettingsNotifier::loadAgain() {
@@ -64,13 +68,15 @@ QCoro::Task<> SettingsNotifier::load() {
     // A change made during the first read wins (a failed read resets this, and refuses changes until a reload).
     if (settled_) co_return;
     settled_ = true;
-    value_ = loaded->copyWith(std::nullopt, std::nullopt, true);
+    value_ = *loaded;
+    value_.hydrated = true;
     emit changed();
 }
 
 QCoro::Task<> SettingsNotifier::commit(AppSettings settings, std::function<void()> after) {
     settled_ = true;
-    value_ = settings.copyWith(std::nullopt, std::nullopt, true);
+    value_ = settings;
+    value_.hydrated = true;
     emit changed();
     if (after) after();
     const AppSettings saved = value_;

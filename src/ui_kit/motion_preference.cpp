@@ -16,7 +16,15 @@ constexpr const char* kKey = "enable-animations";
 
 // The GSettings object and its change handler; absent when the schema is not installed (g_settings_new would abort).
 struct MotionPreference::DesktopSetting {
-    GSettings* settings = nullptr;
+    explicit DesktopSetting(GSettings* owned) : settings(owned) {}
+    DesktopSetting(const DesktopSetting&) = delete;
+    DesktopSetting& operator=(const DesktopSetting&) = delete;
+    ~DesktopSetting() {
+        if (handler != 0) g_signal_handler_disconnect(settings, handler);
+        g_object_unref(settings);
+    }
+
+    GSettings* settings;
     gulong handler = 0;
 };
 
@@ -28,7 +36,7 @@ MotionPreference::MotionPreference(QObject* parent) : QObject(parent) {
     g_settings_schema_unref(schema);
     if (!hasKey) return;
 
-    desktop_ = new DesktopSetting{g_settings_new(kSchema), 0};
+    desktop_ = std::make_unique<DesktopSetting>(g_settings_new(kSchema));
     reduced_ = !g_settings_get_boolean(desktop_->settings, kKey);
     // Delivered by the GLib main loop that Qt's event dispatcher runs on.
     desktop_->handler =
@@ -39,12 +47,8 @@ MotionPreference::MotionPreference(QObject* parent) : QObject(parent) {
                          this);
 }
 
-MotionPreference::~MotionPreference() {
-    if (desktop_ == nullptr) return;
-    g_signal_handler_disconnect(desktop_->settings, desktop_->handler);
-    g_object_unref(desktop_->settings);
-    delete desktop_;
-}
+// Out of line, where DesktopSetting is complete.
+MotionPreference::~MotionPreference() = default;
 
 void MotionPreference::setReduced(bool reduced) {
     if (reduced_ == reduced) return;

@@ -3,6 +3,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 
+#include <memory>
+
 namespace zelvio {
 
 // Whether the platform asks for animations to be left out. On a desktop this follows the desktop's animation
@@ -25,7 +27,7 @@ signals:
 
 private:
     struct DesktopSetting;
-    DesktopSetting* desktop_ = nullptr;
+    std::unique_ptr<DesktopSetting> desktop_;
     bool reduced_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include "visual_code/format.h"
 #include "visual_code/image_io.h"
 #include "visual_code/normalize.h"
-#include "visual_code/picture.h"
+#include "visual_code/pixels.h"
 #include "visual_code/rounding.h"
 #include "visual_code/threshold.h"
 
@@ -60,17 +60,17 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes) const {
     for (const char* crop : {"center", "full"}) {
         const bool center = std::string_view(crop) == "center";
         const PixelRect area = center ? centerCrop(rows.width, rows.height) : PixelRect{0, 0, rows.width, rows.height};
-        const GrayImage grey = toGray8(rows, area, searchSize(area.width, area.height));
+        const GrayImage gray = toGray8(rows, area, searchSize(area.width, area.height));
         // Quarter turns keep the histogram and the ink components: both are worked out once per crop.
-        const int threshold = otsu(grey.pixels);
-        const MarkerSearch markers(grey, threshold);
+        const int threshold = otsu(gray.pixels);
+        const MarkerSearch markers(gray, threshold);
         for (int turns = 0; turns < 4; ++turns) {
-            last = decodeCandidates(grey, turns, threshold, markers.candidates(turns));
+            last = decodeCandidates(gray, turns, threshold, markers.candidates(turns));
             const bool swapped = turns % 2 == 1;
             last.diagnostics = last.diagnostics.copyWith({.crop = crop,
                                                           .rotationIndex = turns,
-                                                          .imageWidth = swapped ? grey.height : grey.width,
-                                                          .imageHeight = swapped ? grey.width : grey.height,
+                                                          .imageWidth = swapped ? gray.height : gray.width,
+                                                          .imageHeight = swapped ? gray.width : gray.height,
                                                           .elapsedMs = stopwatch.elapsedMs()});
             if (last.payload) return last;
         }
@@ -78,9 +78,9 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes) const {
     return last;
 }
 
-VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GrayImage& grey) const {
-    const int threshold = otsu(grey.pixels);
-    return decodeCandidates(grey, 0, threshold, markerCandidatesRobust(grey, threshold));
+VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GrayImage& gray) const {
+    const int threshold = otsu(gray.pixels);
+    return decodeCandidates(gray, 0, threshold, markerCandidatesRobust(gray, threshold));
 }
 
 VisualCodeDecodeResult VisualCodeDecoder::decodeCandidates(const GrayImage& unturned, int quarterTurns, int threshold,
@@ -97,30 +97,30 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeCandidates(const GrayImage& untu
     diagnostics = diagnostics.copyWith({.stage = "rs_fail", .tripleCount = static_cast<int>(triples.size())});
     const std::optional<GrayImage> turnedCopy =
         quarterTurns == 0 ? std::nullopt : std::optional(rotateClockwise(unturned, quarterTurns));
-    const GrayImage& grey = turnedCopy ? *turnedCopy : unturned;
+    const GrayImage& gray = turnedCopy ? *turnedCopy : unturned;
 
-    if (const std::optional<GrayImage> normalized = normalizeFromMarkers(grey, triples.front())) {
+    if (const std::optional<GrayImage> normalized = normalizeFromMarkers(gray, triples.front())) {
         VisualCodeDecodeResult pass = decodeBitsFromGray(*normalized, diagnostics, std::nullopt, 0);
         if (pass.payload) return {std::move(pass.payload), pass.diagnostics.copyWith({.stage = "ok"})};
         search.bestError = pass.diagnostics.bestTripleError;
         search.attempts = pass.diagnostics.rsAttempts;
     }
     // The direct pass searches the same image at the same threshold: its candidates are the ones above.
-    std::optional<Bytes> payload = tryTriples(grey, threshold, blobs, triples, search);
+    std::optional<Bytes> payload = tryTriples(gray, threshold, blobs, triples, search);
     VisualCodeDecodeResult direct = finish(std::move(payload), search, threshold);
     if (direct.payload) direct.diagnostics = direct.diagnostics.copyWith({.stage = "ok"});
     return direct;
 }
 
-VisualCodeDecodeResult VisualCodeDecoder::decodeBitsFromGray(const GrayImage& grey,
+VisualCodeDecodeResult VisualCodeDecoder::decodeBitsFromGray(const GrayImage& gray,
                                                              const VisualCodeDecodeDiagnostics& diagnostics,
                                                              std::optional<double> bestError, int attempts,
                                                              const std::vector<Triple>* givenTriples) const {
-    const int threshold = otsu(grey.pixels);
-    const std::vector<Blob> blobs = markerCandidatesRobust(grey, threshold);
+    const int threshold = otsu(gray.pixels);
+    const std::vector<Blob> blobs = markerCandidatesRobust(gray, threshold);
     Search search{diagnostics, bestError, attempts};
     const std::vector<Triple> triples = givenTriples ? *givenTriples : chooseTriples(blobs);
-    std::optional<Bytes> payload = tryTriples(grey, threshold, blobs, triples, search);
+    std::optional<Bytes> payload = tryTriples(gray, threshold, blobs, triples, search);
     return finish(std::move(payload), search, threshold);
 }
 
@@ -132,9 +132,9 @@ VisualCodeDecodeResult VisualCodeDecoder::finish(std::optional<Bytes> payload, c
     return {std::move(payload), std::move(diagnostics)};
 }
 
-std::optional<Bytes> VisualCodeDecoder::tryTriples(const GrayImage& grey, int threshold, std::span<const Blob> blobs,
+std::optional<Bytes> VisualCodeDecoder::tryTriples(const GrayImage& gray, int threshold, std::span<const Blob> blobs,
                                                    std::span<const Triple> triples, Search& search) const {
-    const InkRows ink(grey, threshold);
+    const InkRows ink(gray, threshold);
     const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
     const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
     // One Reed–Solomon decode per sampling. An all-zero blob is what a blank or washed-out area samples to (the
@@ -151,15 +151,15 @@ std::optional<Bytes> VisualCodeDecoder::tryTriples(const GrayImage& grey, int th
         const int radius = std::max(1, roundToInt(meanSide * kSampleRadiusShare));
         for (const auto& permutation : kPermutations) {
             const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
-            const std::array<Point, 3> centres{matched[0].centre(), matched[1].centre(), matched[2].centre()};
-            const std::optional<AffineFit> fit = solveAffine(codeMarkers, centres);
+            const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
+            const std::optional<AffineFit> fit = solveAffine(codeMarkers, centers);
             if (!fit) continue;
             const std::optional<Blob> fourth =
                 nearestBlob(blobs, matched, fit->map(fourthMarker), meanSide * kFourthMarkerReach);
             if (fourth) {
                 const std::optional<Homography> homography =
                     solveHomography({codeMarkers[0], codeMarkers[1], codeMarkers[2], fourthMarker},
-                                    {centres[0], centres[1], centres[2], fourth->centre()});
+                                    {centers[0], centers[1], centers[2], fourth->center()});
                 if (homography) {
                     if (auto payload = attempt(sampleBitsHomography(ink, *homography, radius, slots_))) return payload;
                 }

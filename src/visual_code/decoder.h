@@ -27,11 +27,11 @@ public:
 
     // Any picture format the image library reads; never throws for bad bytes (stage "no_image").
     VisualCodeDecodeResult decodeDetailed(ByteView picture) const;
-    // One attempt on one grey image (crop "full", rotation 0, size 0 × 0 in its diagnostics).
-    VisualCodeDecodeResult decodeLuminanceDetailed(const GrayImage& grey) const;
-    // Tries the triples (its own best ones when none are given) of one grey image; the diagnostics come back
+    // One attempt on one gray image (crop "full", rotation 0, size 0 × 0 in its diagnostics).
+    VisualCodeDecodeResult decodeLuminanceDetailed(const GrayImage& gray) const;
+    // Tries the triples (its own best ones when none are given) of one gray image; the diagnostics come back
     // with this image's threshold, the attempts so far and the best triangle error so far.
-    VisualCodeDecodeResult decodeBitsFromGray(const GrayImage& grey, const VisualCodeDecodeDiagnostics& diagnostics,
+    VisualCodeDecodeResult decodeBitsFromGray(const GrayImage& gray, const VisualCodeDecodeDiagnostics& diagnostics,
                                               std::optional<double> bestError, int attempts,
                                               const std::vector<Triple>* triples = nullptr) const;
 
@@ -44,9 +44,9 @@ private:
 
     // decodeLuminanceDetailed with the image's threshold and candidates already known. The image is turned
     // clockwise by quarterTurns first, and only when its pixels are needed.
-    VisualCodeDecodeResult decodeCandidates(const GrayImage& grey, int quarterTurns, int threshold,
+    VisualCodeDecodeResult decodeCandidates(const GrayImage& gray, int quarterTurns, int threshold,
                                             const std::vector<Blob>& blobs) const;
-    std::optional<Bytes> tryTriples(const GrayImage& grey, int threshold, std::span<const Blob> blobs,
+    std::optional<Bytes> tryTriples(const GrayImage& gray, int threshold, std::span<const Blob> blobs,
                                     std::span<const Triple> triples, Search& search) const;
     VisualCodeDecodeResult finish(std::optional<Bytes> payload, const Search& search, int threshold) const;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The circle's geometry in code units (centre 0, angles counter-clockwise from the right): twelve rings of
+// The circle's geometry in code units (center 0, angles counter-clockwise from the right): twelve rings of
 // dot slots around four solid markers.
 
 #include <array>

@@ -6,7 +6,7 @@
 
 namespace zelvio {
 
-// 8-bit grey, row-major (index y * width + x), 0 black to 255 white.
+// 8-bit gray, row-major (index y * width + x), 0 black to 255 white.
 struct GrayImage {
     int width = 0;
     int height = 0;

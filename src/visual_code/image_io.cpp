@@ -29,7 +29,7 @@ bool hasWideChannels(QImage::Format format) {
 }
 
 // 8-bit pictures as 0xAARRGGBB words, deeper ones as 16-bit channels; alpha is left as it is (not premultiplied).
-QImage normalised(QImage image) {
+QImage normalized(QImage image) {
     if (hasWideChannels(image.format())) return image.convertToFormat(QImage::Format_RGBA64);
     if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
     return image.convertToFormat(QImage::Format_ARGB32);
@@ -45,7 +45,7 @@ std::optional<Picture> readPicture(ByteView bytes) {
     reader.setAutoTransform(true);
     QImage decoded = reader.read();
     if (decoded.isNull()) return std::nullopt;
-    auto image = std::make_shared<const QImage>(normalised(std::move(decoded)));
+    auto image = std::make_shared<const QImage>(normalized(std::move(decoded)));
     if (image->isNull()) return std::nullopt;
     const PixelRows rows{image->width(), image->height(), image->constBits(), image->bytesPerLine(),
                          image->format() == QImage::Format_RGBA64 ? PixelLayout::rgba64 : PixelLayout::argb32};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "visual_code/picture.h"
+#include "visual_code/pixels.h"
 
 namespace zelvio {
 

@@ -91,14 +91,14 @@ void sortLargestFirst(std::vector<Blob>& blobs) {
 }  // namespace
 
 // Runs of ink joined row by row: two runs touch when they overlap or meet diagonally.
-std::vector<InkComponent> inkComponents(const GrayImage& grey, int threshold) {
-    const int w = grey.width;
-    const int h = grey.height;
+std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold) {
+    const int w = gray.width;
+    const int h = gray.height;
     std::vector<Run> runs;
     DisjointSets sets;
     std::size_t previousRow = 0;
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = grey.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * w;
         const std::size_t rowStart = runs.size();
         std::size_t above = previousRow;
         for (int x = 0; x < w;) {
@@ -169,13 +169,13 @@ std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quar
     return blobs;
 }
 
-MarkerSearch::MarkerSearch(const GrayImage& grey, int threshold) : width_(grey.width), height_(grey.height) {
+MarkerSearch::MarkerSearch(const GrayImage& gray, int threshold) : width_(gray.width), height_(gray.height) {
     int previous = -1;
     for (int step = 0; step < 3; ++step) {
         const int t = std::min(threshold + step * kThresholdStep, 255);
         if (t == previous) continue;
         previous = t;
-        levels_.push_back(inkComponents(grey, t));
+        levels_.push_back(inkComponents(gray, t));
     }
 }
 
@@ -200,12 +200,12 @@ std::vector<Blob> MarkerSearch::candidates(int quarterTurns) const {
     return merged;
 }
 
-std::vector<Blob> markerCandidates(const GrayImage& grey, int threshold) {
-    return turnedBlobs(inkComponents(grey, threshold), 0, grey.width, grey.height);
+std::vector<Blob> markerCandidates(const GrayImage& gray, int threshold) {
+    return turnedBlobs(inkComponents(gray, threshold), 0, gray.width, gray.height);
 }
 
-std::vector<Blob> markerCandidatesRobust(const GrayImage& grey, int threshold) {
-    return MarkerSearch(grey, threshold).candidates(0);
+std::vector<Blob> markerCandidatesRobust(const GrayImage& gray, int threshold) {
+    return MarkerSearch(gray, threshold).candidates(0);
 }
 
 }  // namespace zelvio

@@ -16,10 +16,10 @@ struct Blob {
     double y = 0;  // mean row
     int area = 0;  // pixel count
 
-    Point centre() const { return {x, y}; }
+    Point center() const { return {x, y}; }
 };
 
-inline double dist(const Blob& a, const Blob& b) { return distXY(a.centre(), b.centre()); }
+inline double dist(const Blob& a, const Blob& b) { return distXY(a.center(), b.center()); }
 
 constexpr std::size_t kMaxBlobs = 8;
 
@@ -35,7 +35,7 @@ struct InkComponent {
 };
 
 // The plausible components of ink (value <= threshold, 8-connected) of the image.
-std::vector<InkComponent> inkComponents(const GrayImage& grey, int threshold);
+std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold);
 // The components of a width × height image as blobs of that image turned clockwise by quarterTurns, largest
 // first (ties in scan order), at most kMaxBlobs.
 std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height);
@@ -44,7 +44,7 @@ std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quar
 // largest of its versions), for the image as it is or turned by quarter turns.
 class MarkerSearch {
 public:
-    MarkerSearch(const GrayImage& grey, int threshold);
+    MarkerSearch(const GrayImage& gray, int threshold);
     std::vector<Blob> candidates(int quarterTurns) const;
 
 private:
@@ -53,7 +53,7 @@ private:
     std::vector<std::vector<InkComponent>> levels_;
 };
 
-std::vector<Blob> markerCandidates(const GrayImage& grey, int threshold);
-std::vector<Blob> markerCandidatesRobust(const GrayImage& grey, int threshold);
+std::vector<Blob> markerCandidates(const GrayImage& gray, int threshold);
+std::vector<Blob> markerCandidatesRobust(const GrayImage& gray, int threshold);
 
 }  // namespace zelvio

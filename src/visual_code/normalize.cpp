@@ -21,25 +21,25 @@ int sourceIndex(int start, int side, int i, int limit) {
 
 }  // namespace
 
-std::optional<GrayImage> normalizeFromMarkers(const GrayImage& grey, const Triple& triple) {
-    const Point centre{(triple[0].x + triple[1].x + triple[2].x) / 3, (triple[0].y + triple[1].y + triple[2].y) / 3};
+std::optional<GrayImage> normalizeFromMarkers(const GrayImage& gray, const Triple& triple) {
+    const Point center{(triple[0].x + triple[1].x + triple[2].x) / 3, (triple[0].y + triple[1].y + triple[2].y) / 3};
     double farthest = 0;
-    for (const Blob& blob : triple) farthest = std::max(farthest, distXY(centre, blob.centre()));
+    for (const Blob& blob : triple) farthest = std::max(farthest, distXY(center, blob.center()));
     const double reach = kReachFactor * farthest;
     if (reach < kMinReach) return std::nullopt;
     const int side = roundToInt(2 * reach);
-    const int left = roundToInt(centre.x - reach);
-    const int top = roundToInt(centre.y - reach);
+    const int left = roundToInt(center.x - reach);
+    const int top = roundToInt(center.y - reach);
 
     std::vector<int> columns(kNormalizedSide);
-    for (int j = 0; j < kNormalizedSide; ++j) columns[static_cast<std::size_t>(j)] = sourceIndex(left, side, j, grey.width);
+    for (int j = 0; j < kNormalizedSide; ++j) columns[static_cast<std::size_t>(j)] = sourceIndex(left, side, j, gray.width);
     GrayImage out{kNormalizedSide, kNormalizedSide, std::vector<std::uint8_t>(kNormalizedSide * kNormalizedSide)};
     // Boosted while copying: the same values as contrastBoost of the copy, in one pass.
     const auto& boost = contrastBoostTable();
     std::uint8_t* target = out.pixels.data();
     for (int i = 0; i < kNormalizedSide; ++i) {
-        const int row = sourceIndex(top, side, i, grey.height);
-        for (const int column : columns) *target++ = boost[grey.at(column, row)];
+        const int row = sourceIndex(top, side, i, gray.height);
+        for (const int column : columns) *target++ = boost[gray.at(column, row)];
     }
     return out;
 }

@@ -10,8 +10,8 @@ namespace zelvio {
 
 constexpr int kNormalizedSide = 1200;
 
-// The square around the triple's centre (1.14 times its farthest marker) resampled to kNormalizedSide pixels;
+// The square around the triple's center (1.14 times its farthest marker) resampled to kNormalizedSide pixels;
 // nothing when the triple is too small to be a code.
-std::optional<GrayImage> normalizeFromMarkers(const GrayImage& grey, const Triple& triple);
+std::optional<GrayImage> normalizeFromMarkers(const GrayImage& gray, const Triple& triple);
 
 }  // namespace zelvio

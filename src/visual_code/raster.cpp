@@ -59,12 +59,12 @@ RgbImage VisualCodeRaster::draw(const std::vector<bool>& bits, int size) {
     }
     Canvas canvas(size);
     const double unit = size * VisualCodeRaster::kUnitShare;
-    const double centre = size / 2.0;
+    const double center = size / 2.0;
     const int small = std::max(1, roundToInt(unit * kSmallDot));
     const int large = std::max(2, roundToInt(unit * kLargeDot));
     const auto at = [&](double radius, double angle) {
-        return std::pair{roundToInt(centre + unit * radius * std::cos(angle)),
-                         roundToInt(centre - unit * radius * std::sin(angle))};
+        return std::pair{roundToInt(center + unit * radius * std::cos(angle)),
+                         roundToInt(center - unit * radius * std::sin(angle))};
     };
 
     const std::vector<VisualCodeSlot> slots = VisualCodeFormat::buildSlots();
@@ -77,10 +77,10 @@ RgbImage VisualCodeRaster::draw(const std::vector<bool>& bits, int size) {
     // The clear zone in the middle: a pill of paper over the innermost area.
     const double halfHeight = unit * kPillHalfHeight;
     const double halfWidth = unit * kPillHalfWidth;
-    canvas.fillRect(roundToInt(centre - halfWidth), roundToInt(centre - halfHeight), roundToInt(centre + halfWidth),
-                    roundToInt(centre + halfHeight), kPaper);
-    canvas.fillDot(roundToInt(centre - halfWidth + halfHeight), roundToInt(centre), roundToInt(halfHeight), kPaper);
-    canvas.fillDot(roundToInt(centre + halfWidth - halfHeight), roundToInt(centre), roundToInt(halfHeight), kPaper);
+    canvas.fillRect(roundToInt(center - halfWidth), roundToInt(center - halfHeight), roundToInt(center + halfWidth),
+                    roundToInt(center + halfHeight), kPaper);
+    canvas.fillDot(roundToInt(center - halfWidth + halfHeight), roundToInt(center), roundToInt(halfHeight), kPaper);
+    canvas.fillDot(roundToInt(center + halfWidth - halfHeight), roundToInt(center), roundToInt(halfHeight), kPaper);
 
     for (const MarkerDrawSpec& marker : VisualCodeFormat::allMarkerDrawSpecs()) {
         const auto [x, y] = at(marker.radius, marker.angle);

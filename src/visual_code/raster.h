@@ -1,5 +1,5 @@
 #pragma once
-// Draws a circle: ink dots for the 808 bits (and small dots for the spare slots), the clear centre, the markers.
+// Draws a circle: ink dots for the 808 bits (and small dots for the spare slots), the clear center, the markers.
 
 #include <vector>
 

@@ -115,7 +115,7 @@ std::vector<int> discHalfWidths(int radius) {
 }
 
 // Moves the dot to the mean of the ink pixels within the search disc, when there are at least two.
-Pixel inkCentre(const InkRows& ink, Pixel p, std::span<const int> halfWidths) {
+Pixel inkCenter(const InkRows& ink, Pixel p, std::span<const int> halfWidths) {
     const int reach = static_cast<int>(halfWidths.size()) - 1;
     std::int64_t count = 0;
     std::int64_t sumX = 0;
@@ -136,13 +136,13 @@ Pixel inkCentre(const InkRows& ink, Pixel p, std::span<const int> halfWidths) {
 }
 
 // Per mille of ink in the square of half side `radius` (pixels outside the picture do not count).
-int darkness(const InkRows& ink, Pixel centre, int radius) {
-    const int first = std::max(0, centre.x - radius);
-    const int last = std::min(ink.width() - 1, centre.x + radius);
+int darkness(const InkRows& ink, Pixel center, int radius) {
+    const int first = std::max(0, center.x - radius);
+    const int last = std::min(ink.width() - 1, center.x + radius);
     if (first > last) return 0;
     std::int64_t inside = 0;
     std::int64_t dark = 0;
-    for (int y = std::max(0, centre.y - radius); y <= std::min(ink.height() - 1, centre.y + radius); ++y) {
+    for (int y = std::max(0, center.y - radius); y <= std::min(ink.height() - 1, center.y + radius); ++y) {
         inside += last - first + 1;
         dark += inkCount(ink.row(y), first, last);
     }
@@ -181,7 +181,7 @@ Bytes readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius
     // in it the dot stays put and reads 0.
     const int reach = std::max(searchRadius, radius);
     for (const Pixel dot : dots) {
-        values.push_back(inkFree(ink, dot, reach) ? 0 : darkness(ink, inkCentre(ink, dot, halfWidths), radius));
+        values.push_back(inkFree(ink, dot, reach) ? 0 : darkness(ink, inkCenter(ink, dot, halfWidths), radius));
     }
     const int split = otsuSplit(values);
     Bytes packed((values.size() + 7) / 8, 0);
@@ -193,22 +193,22 @@ Bytes readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius
 
 }  // namespace
 
-InkRows::InkRows(const GrayImage& grey, int threshold)
-    : grey_(grey),
+InkRows::InkRows(const GrayImage& gray, int threshold)
+    : gray_(gray),
       threshold_(threshold),
       // Eight spare bytes per row let a span be read with whole 64-bit loads.
-      stride_(static_cast<std::size_t>(grey.width) / 8 + 9),
-      tileStride_(static_cast<std::size_t>(grey.width) / (8 * kTile) + 9),
-      ready_(static_cast<std::size_t>(grey.height), 0),
-      bits_(stride_ * static_cast<std::size_t>(grey.height)),
-      tilesReady_(static_cast<std::size_t>((grey.height + kTile - 1) / kTile), 0),
+      stride_(static_cast<std::size_t>(gray.width) / 8 + 9),
+      tileStride_(static_cast<std::size_t>(gray.width) / (8 * kTile) + 9),
+      ready_(static_cast<std::size_t>(gray.height), 0),
+      bits_(stride_ * static_cast<std::size_t>(gray.height)),
+      tilesReady_(static_cast<std::size_t>((gray.height + kTile - 1) / kTile), 0),
       tiles_(tileStride_ * tilesReady_.size()) {}
 
 const std::uint8_t* InkRows::pack(int y) const {
     std::uint8_t* bits = bits_.data() + static_cast<std::size_t>(y) * stride_;
     ready_[static_cast<std::size_t>(y)] = 1;
-    const std::uint8_t* pixels = grey_.pixels.data() + static_cast<std::size_t>(y) * grey_.width;
-    for (int x = 0; x < grey_.width; ++x) {
+    const std::uint8_t* pixels = gray_.pixels.data() + static_cast<std::size_t>(y) * gray_.width;
+    for (int x = 0; x < gray_.width; ++x) {
         if (pixels[x] <= threshold_) bits[x >> 3] |= static_cast<std::uint8_t>(1u << (x & 7));
     }
     return bits;
@@ -218,8 +218,8 @@ const std::uint8_t* InkRows::packTiles(int t) const {
     static_assert(kTile == 8, "a tile's columns are one byte of a packed row");
     std::uint8_t* tiles = tiles_.data() + static_cast<std::size_t>(t) * tileStride_;
     tilesReady_[static_cast<std::size_t>(t)] = 1;
-    const std::size_t columns = (static_cast<std::size_t>(grey_.width) + 7) / 8;
-    for (int y = t * kTile; y < std::min(grey_.height, (t + 1) * kTile); ++y) {
+    const std::size_t columns = (static_cast<std::size_t>(gray_.width) + 7) / 8;
+    for (int y = t * kTile; y < std::min(gray_.height, (t + 1) * kTile); ++y) {
         const std::uint8_t* bits = row(y);
         for (std::size_t j = 0; j < columns; ++j) {
             if (bits[j] != 0) tiles[j >> 3] |= static_cast<std::uint8_t>(1u << (j & 7));

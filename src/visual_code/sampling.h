@@ -1,5 +1,5 @@
 #pragma once
-// Reading the 808 data dots of a fitted circle: each dot's darkness around its ink-weighted centre, split
+// Reading the 808 data dots of a fitted circle: each dot's darkness around its ink-weighted center, split
 // into large (1) and small (0) dots.
 
 #include <cstdint>
@@ -26,10 +26,10 @@ std::vector<SlotDirection> slotDirections(std::span<const VisualCodeSlot> slots)
 // enough to stay in the processor's cache while hundreds of samplings read it. The image must outlive it.
 class InkRows {
 public:
-    InkRows(const GrayImage& grey, int threshold);
+    InkRows(const GrayImage& gray, int threshold);
 
-    int width() const { return grey_.width; }
-    int height() const { return grey_.height; }
+    int width() const { return gray_.width; }
+    int height() const { return gray_.height; }
     // Row y as bits: bit x % 8 of byte x / 8 is pixel x, and eight spare zero bytes follow.
     const std::uint8_t* row(int y) const {
         const std::size_t index = static_cast<std::size_t>(y);
@@ -48,7 +48,7 @@ private:
     const std::uint8_t* pack(int y) const;
     const std::uint8_t* packTiles(int t) const;
 
-    const GrayImage& grey_;
+    const GrayImage& gray_;
     int threshold_;
     std::size_t stride_;
     std::size_t tileStride_;

@@ -9,7 +9,7 @@
 namespace zelvio {
 namespace {
 
-constexpr int kGreyDefault = 127;
+constexpr int kGrayDefault = 127;
 constexpr int kSplitDefault = 120;
 constexpr int kSplitMin = 60;
 constexpr int kSplitMax = 700;
@@ -46,10 +46,10 @@ int otsuOnHistogram(std::span<const std::int64_t> histogram, int initial) {
 
 }  // namespace
 
-int otsu(std::span<const std::uint8_t> grey) {
+int otsu(std::span<const std::uint8_t> gray) {
     std::array<std::int64_t, 256> histogram{};
-    for (const std::uint8_t value : grey) ++histogram[value];
-    return otsuOnHistogram(histogram, kGreyDefault);
+    for (const std::uint8_t value : gray) ++histogram[value];
+    return otsuOnHistogram(histogram, kGrayDefault);
 }
 
 int otsuSplit(std::span<const int> values) {

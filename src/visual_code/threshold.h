@@ -1,5 +1,5 @@
 #pragma once
-// Dark/light splits by Otsu's method: of grey pixels, and of the darkness values of sampled dots.
+// Dark/light splits by Otsu's method: of gray pixels, and of the darkness values of sampled dots.
 
 #include <array>
 #include <cstdint>
@@ -13,11 +13,11 @@ namespace zelvio {
 constexpr int kDarknessScale = 1000;
 
 // A pixel is ink when its value is at most the threshold; a flat image gives 127.
-int otsu(std::span<const std::uint8_t> grey);
+int otsu(std::span<const std::uint8_t> gray);
 // The split between small and large dots over darkness values in 0..1000 (clamped), kept within 60..700.
 int otsuSplit(std::span<const int> values);
 GrayImage contrastBoost(const GrayImage& image);
-// What contrastBoost makes of each grey value.
+// What contrastBoost makes of each gray value.
 const std::array<std::uint8_t, 256>& contrastBoostTable();
 
 }  // namespace zelvio

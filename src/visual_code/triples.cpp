@@ -29,7 +29,7 @@ std::array<double, 3> sortedSides(Point p0, Point p1, Point p2) {
 }
 
 double triangleError(const Triple& triple) {
-    const auto sides = sortedSides(triple[0].centre(), triple[1].centre(), triple[2].centre());
+    const auto sides = sortedSides(triple[0].center(), triple[1].center(), triple[2].center());
     const auto& reference = referenceSides();
     double error = 0;
     for (std::size_t i = 0; i < 3; ++i) error += std::abs(sides[i] - reference[i]);
@@ -64,7 +64,7 @@ std::optional<Blob> nearestBlob(std::span<const Blob> blobs, std::span<const Blo
         const bool avoided = std::any_of(avoid.begin(), avoid.end(),
                                          [&](const Blob& other) { return dist(blob, other) < kAvoidShare * maxDistance; });
         if (avoided) continue;
-        const double distance = distXY(blob.centre(), target);
+        const double distance = distXY(blob.center(), target);
         if (distance < bestDistance) {
             best = blob;
             bestDistance = distance;

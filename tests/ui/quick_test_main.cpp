@@ -1,16 +1,12 @@
 // Runs the Quick Tests of tests/ui/qml on the app's own QML modules, offscreen.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQuickTest>
 
+#include "qml_plugins.h"
 #include "ui_fixture.h"
 #include "ui_kit/fonts.h"
-
-Q_IMPORT_QML_PLUGIN(Zelvio_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_UiKitPlugin)
-Q_IMPORT_QML_PLUGIN(Zelvio_ScreensPlugin)
 
 namespace zelvio::testing {
 

@@ -79,11 +79,5 @@ TEST(AppSettings, AFailedWriteSkipsTheRestAndIsSwallowed) {
     EXPECT_EQ(store.written, std::vector<std::string>{kHideCodesKey});
 }
 
-TEST(AppSettings, CopyWithCarriesTheClipboardDelay) {
-    const AppSettings base{false, false, 12, false};
-    EXPECT_EQ(base.copyWith(true), (AppSettings{true, false, 12, false}));
-    EXPECT_EQ(base.copyWith(std::nullopt, true, true), (AppSettings{false, true, 12, true}));
-}
-
 }  // namespace
 }  // namespace zelvio

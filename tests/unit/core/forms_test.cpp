@@ -17,7 +17,7 @@ TEST(ManualEntry, RequiredFieldsReportTheirNames) {
     EXPECT_TRUE(manualAccountProblems(form).empty());
 }
 
-TEST(ManualEntry, NewAccountIsNormalisedAndGetsMicrosecondHexId) {
+TEST(ManualEntry, NewAccountIsNormalizedAndGetsMicrosecondHexId) {
     const ManualAccountForm form{"  GitHub ", " alice@example.com\n", "jbsw y3dp-ehpk 3pxp==", TotpAlgorithm::sha256,
                                  8};
     const AuthAccount account = buildManualAccount(form, nullptr, 1'765'000'000'123'456);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "core/base32.h"
 #include "core/totp_algorithm.h"
 
 namespace zelvio {
@@ -179,7 +180,7 @@ TEST(Base32, DecodingIgnoresCaseSeparatorsAndPadding) {
     };
     for (const char* text : spellings) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(Totp::decodeBase32(text), expected);
+        EXPECT_EQ(decodeBase32(text), expected);
     }
 }
 
@@ -194,7 +195,7 @@ TEST(Base32, DecodingRefusesAnythingElse) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         try {
-            Totp::decodeBase32(text);
+            decodeBase32(text);
             ADD_FAILURE() << "decoded";
         } catch (const FormatError& error) {
             EXPECT_EQ(error.message(), "Secret must be RFC4648 Base32");
@@ -209,10 +210,10 @@ TEST(Base32, DecodingDropsLeftoverBits) {
     } cases[] = {{"A", 0}, {"MY", 1}, {"MZX", 1}, {"MZXQ", 2}, {"MZXW6YT", 4}, {"MZXW6YTB", 5}, {"MZXW6YTBO", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Totp::decodeBase32(c.text).size(), c.bytes);
+        EXPECT_EQ(decodeBase32(c.text).size(), c.bytes);
     }
     // Non-zero leftover bits are not an error: "MZ" carries "f" and 2 spare bits.
-    EXPECT_EQ(Totp::decodeBase32("MZ"), Bytes{'f'});
+    EXPECT_EQ(decodeBase32("MZ"), Bytes{'f'});
 }
 
 TEST(Base32, EncodesRfc4648VectorsWithoutPadding) {
@@ -225,29 +226,29 @@ TEST(Base32, EncodesRfc4648VectorsWithoutPadding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(Totp::encodeBase32(asBytes(c.bytes)), c.text);
+        EXPECT_EQ(encodeBase32(asBytes(c.bytes)), c.text);
     }
-    EXPECT_EQ(Totp::encodeBase32(asBytes("12345678901234567890")), kSha1Secret);
+    EXPECT_EQ(encodeBase32(asBytes("12345678901234567890")), kSha1Secret);
 }
 
 TEST(Base32, EncodingRoundTripsEveryLengthAndByte) {
     for (std::size_t length = 1; length <= 41; ++length) {
         Bytes bytes(length);
         for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 97 + length * 31);
-        const std::string text = Totp::encodeBase32(bytes);
+        const std::string text = encodeBase32(bytes);
         SCOPED_TRACE(text);
         EXPECT_EQ(text.size(), (length * 8 + 4) / 5);
         EXPECT_EQ(text.find('='), std::string::npos);
-        EXPECT_EQ(Totp::decodeBase32(text), bytes);
+        EXPECT_EQ(decodeBase32(text), bytes);
     }
     Bytes allBytes(256);
     for (std::size_t i = 0; i < allBytes.size(); ++i) allBytes[i] = static_cast<std::uint8_t>(i);
-    EXPECT_EQ(Totp::decodeBase32(Totp::encodeBase32(allBytes)), allBytes);
+    EXPECT_EQ(decodeBase32(encodeBase32(allBytes)), allBytes);
 }
 
 TEST(Base32, EncodingRefusesEmptyInput) {
     try {
-        Totp::encodeBase32({});
+        encodeBase32({});
         FAIL() << "encoded";
     } catch (const FormatError& error) {
         EXPECT_EQ(error.message(), "Secret must not be empty");

@@ -1,14 +1,19 @@
-// Every picture of the corpus, decoded in one go: each folder must read at least its minimum_passes pictures,
-// no picture may give a wrong blob, and the full results must match golden.txt (the decoder's results before
-// any speed-up; only elapsedMs may differ). ZELVIO_WRITE_GOLDEN=1 rewrites golden.txt instead.
+// Every picture of the corpus, decoded in one go: each folder must hold exactly the pictures named in its
+// `pictures` file and read at least its minimum_passes of them, no picture may give a wrong blob, and the full
+// results must match golden.txt (the decoder's results before any speed-up; only elapsedMs may differ).
+// ZELVIO_WRITE_GOLDEN=1 rewrites golden.txt instead.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +37,43 @@ std::string readText(const fs::path& path) {
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
+}
+
+bool isPicture(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".png" || extension == ".jpg";
+}
+
+// A folder's expectations: the pictures it must hold and how many of them must read.
+bool isExpectationFile(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return name == "pictures" || name == "minimum_passes" || path.extension() == ".expected";
+}
+
+// Taken from the files on disk rather than from the decoded pictures, so a folder whose pictures all miss, or
+// are all gone, is still checked.
+std::set<std::string> corpusFolders() {
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+        if (entry.is_regular_file() && (isPicture(entry.path()) || isExpectationFile(entry.path())))
+            folders.insert(fs::relative(entry.path().parent_path(), kCorpus).string());
+    }
+    return folders;
+}
+
+std::optional<int> readMinimum(const fs::path& path) {
+    if (!fs::is_regular_file(path)) return std::nullopt;
+    const std::string text = trimmed(readText(path));
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += " " + name;
+    return text.empty() ? " none" : text;
 }
 
 struct Outcome {
@@ -61,8 +103,7 @@ std::string goldenLine(const Outcome& outcome) {
 std::vector<Outcome> decodeCorpus() {
     std::vector<fs::path> pictures;
     for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".png" || extension == ".jpg") pictures.push_back(entry.path());
+        if (isPicture(entry.path())) pictures.push_back(entry.path());
     }
     std::sort(pictures.begin(), pictures.end());
     const VisualCodeDecoder decoder;
@@ -98,13 +139,57 @@ TEST(VisualCodeCorpusTest, ReadsEnoughPicturesAndNeverAWrongBlob) {
         EXPECT_FALSE(outcome.result.payload) << outcome.name << " gave " << outcome.found() << ", expected "
                                              << outcome.expected;
     }
-    for (const auto& [folder, count] : passes) {
-        const int minimum = std::stoi(readText(kCorpus / folder / "minimum_passes"));
-        std::string missed;
-        for (const std::string& name : misses[folder]) missed += " " + name;
-        EXPECT_GE(count, minimum) << folder << ": missed" << missed;
+    for (const std::string& folder : corpusFolders()) {
+        const int count = passes[folder];
+        const std::string missed = joined(misses[folder]);
         std::printf("corpus %s: %d of %d read as expected; missed:%s\n", folder.c_str(), count,
-                    count + static_cast<int>(misses[folder].size()), missed.empty() ? " none" : missed.c_str());
+                    count + static_cast<int>(misses[folder].size()), missed.c_str());
+        const std::optional<int> minimum = readMinimum(kCorpus / folder / "minimum_passes");
+        if (!minimum) {
+            ADD_FAILURE() << folder << ": minimum_passes is missing or not a whole number";
+            continue;
+        }
+        EXPECT_GE(count, *minimum) << folder << ": only " << count << " read, minimum " << *minimum
+                                   << "; missed:" << missed;
+    }
+}
+
+TEST(VisualCodeCorpusTest, HoldsExactlyTheListedPictures) {
+    const std::set<std::string> folders = corpusFolders();
+    ASSERT_FALSE(folders.empty());
+    for (const std::string& folder : folders) {
+        const fs::path listFile = kCorpus / folder / "pictures";
+        if (!fs::is_regular_file(listFile)) {
+            ADD_FAILURE() << folder << ": no pictures file listing the folder's pictures";
+            continue;
+        }
+        std::set<std::string> listed;
+        std::istringstream lines(readText(listFile));
+        for (std::string line; std::getline(lines, line);) {
+            line = trimmed(line);
+            if (!line.empty() && !listed.insert(line).second)
+                ADD_FAILURE() << folder << ": " << line << " listed twice";
+        }
+        // Files the decode pass would skip (say a .jpeg) count as extra too: an added picture must not go unread.
+        std::set<std::string> present;
+        std::vector<std::string> unread;
+        for (const auto& entry : fs::directory_iterator(kCorpus / folder)) {
+            if (!entry.is_regular_file()) continue;
+            if (isPicture(entry.path()))
+                present.insert(entry.path().filename().string());
+            else if (!isExpectationFile(entry.path()) && entry.path().filename() != "golden.txt")
+                unread.push_back(entry.path().filename().string());
+        }
+        std::vector<std::string> missing;
+        std::vector<std::string> extra;
+        std::set_difference(listed.begin(), listed.end(), present.begin(), present.end(), std::back_inserter(missing));
+        std::set_difference(present.begin(), present.end(), listed.begin(), listed.end(), std::back_inserter(extra));
+        std::sort(unread.begin(), unread.end());
+        // Equal counts are not enough: a renamed picture is one missing and one extra.
+        EXPECT_TRUE(missing.empty() && extra.empty())
+            << folder << ": expected " << listed.size() << " pictures, found " << present.size()
+            << "; missing:" << joined(missing) << "; extra:" << joined(extra);
+        EXPECT_TRUE(unread.empty()) << folder << ": files the test does not read:" << joined(unread);
     }
 }
 

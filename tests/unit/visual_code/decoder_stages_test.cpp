@@ -8,7 +8,7 @@
 #include "visual_code/geometry.h"
 #include "visual_code/markers.h"
 #include "visual_code/normalize.h"
-#include "visual_code/picture.h"
+#include "visual_code/pixels.h"
 #include "visual_code/threshold.h"
 #include "visual_code/triples.h"
 
@@ -176,9 +176,9 @@ TEST(NormalizeTest, CropsAroundTheTripleOrRefusesSmallOnes) {
     EXPECT_EQ(crop->width, 1200);
     EXPECT_EQ(crop->height, 1200);
     EXPECT_EQ(crop->at(0, 0), contrastBoost(GrayImage{1, 1, {200}}).pixels[0]);
-    const auto centreValue = contrastBoost(GrayImage{1, 1, {10}}).pixels[0];
+    const auto centerValue = contrastBoost(GrayImage{1, 1, {10}}).pixels[0];
     long dark = 0;
-    for (const std::uint8_t value : crop->pixels) dark += value == centreValue ? 1 : 0;
+    for (const std::uint8_t value : crop->pixels) dark += value == centerValue ? 1 : 0;
     EXPECT_GT(dark, 0);
 }
 
@@ -223,23 +223,23 @@ TEST(PictureTest, CropsAndScalesForTheSearch) {
     EXPECT_EQ(searchSize(4000, 3000).width, 1400);
     EXPECT_EQ(searchSize(4000, 3000).height, 1050);
     EXPECT_EQ(searchSize(1400, 900).width, 1400);
-    // A picture smaller than the smallest centred crop is read whole.
+    // A picture smaller than the smallest centered crop is read whole.
     const PixelRect tiny = centerCrop(50, 40);
     EXPECT_EQ(tiny.left, 0);
     EXPECT_EQ(tiny.width, 50);
     EXPECT_EQ(tiny.height, 40);
 }
 
-TEST(PictureTest, GreyValuesWeighTheChannels) {
+TEST(PictureTest, GrayValuesWeighTheChannels) {
     // Pixels as 0xAARRGGBB words: red, green, blue, transparent white, near black.
     const std::uint32_t words[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x00FFFFFFu, 0xFF010101u};
     const PixelRows rows{5, 1, reinterpret_cast<const std::uint8_t*>(words), sizeof words, PixelLayout::argb32};
-    const GrayImage grey = toGray8(rows, {0, 0, 5, 1}, {5, 1});
-    EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t>{76, 150, 29, 255, 1}));
+    const GrayImage gray = toGray8(rows, {0, 0, 5, 1}, {5, 1});
+    EXPECT_EQ(gray.pixels, (std::vector<std::uint8_t>{76, 150, 29, 255, 1}));
     const std::uint16_t wide[] = {65535, 0, 0, 65535, 32896, 32896, 32896, 65535};
     const PixelRows wideRows{2, 1, reinterpret_cast<const std::uint8_t*>(wide), sizeof wide, PixelLayout::rgba64};
     EXPECT_EQ(toGray8(wideRows, {0, 0, 2, 1}, {2, 1}).pixels, (std::vector<std::uint8_t>{76, 128}));
-    // Nearest-neighbour scaling reads the centre of each source span.
+    // Nearest-neighbour scaling reads the center of each source span.
     const std::uint32_t ramp[] = {0xFF000000u, 0xFF101010u, 0xFF202020u, 0xFF303030u};
     const PixelRows rampRows{4, 1, reinterpret_cast<const std::uint8_t*>(ramp), sizeof ramp, PixelLayout::argb32};
     EXPECT_EQ(toGray8(rampRows, {0, 0, 4, 1}, {2, 1}).pixels, (std::vector<std::uint8_t>{0x10, 0x30}));

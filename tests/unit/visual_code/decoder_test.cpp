@@ -10,7 +10,7 @@
 
 #include "test_pictures.h"
 #include "visual_code/format.h"
-#include "visual_code/picture.h"
+#include "visual_code/pixels.h"
 #include "visual_code/sampling.h"
 
 namespace zelvio {
@@ -39,13 +39,13 @@ Bytes jpegStoredSideways(const RgbImage& upright) {
 RgbImage markersOnly(const RgbImage& image) {
     RgbImage out = image;
     const double unit = image.width * VisualCodeRaster::kUnitShare;
-    const double centre = image.width / 2.0;
+    const double center = image.width / 2.0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             bool keep = false;
             for (const MarkerDrawSpec& marker : VisualCodeFormat::allMarkerDrawSpecs()) {
-                const double dx = x - (centre + unit * marker.radius * std::cos(marker.angle));
-                const double dy = y - (centre - unit * marker.radius * std::sin(marker.angle));
+                const double dx = x - (center + unit * marker.radius * std::cos(marker.angle));
+                const double dy = y - (center - unit * marker.radius * std::sin(marker.angle));
                 keep = keep || std::sqrt(dx * dx + dy * dy) < unit * VisualCodeRaster::kMarkerDot * marker.sizeFactor + 1;
             }
             if (!keep) std::fill_n(&out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3], 3, 255);
@@ -68,7 +68,7 @@ TEST(VisualCodeDecoderTest, ReadsARasterFromTheFullPicture) {
     ASSERT_EQ(result.payload, blob);
     const VisualCodeDecodeDiagnostics& d = result.diagnostics;
     EXPECT_EQ(d.stage, "ok");
-    EXPECT_EQ(d.crop, "full");  // the centred crop cuts the markers off
+    EXPECT_EQ(d.crop, "full");  // the centered crop cuts the markers off
     EXPECT_EQ(d.rotationIndex, 0);
     EXPECT_EQ(d.imageWidth, 640);
     EXPECT_EQ(d.imageHeight, 640);
@@ -92,7 +92,7 @@ TEST(VisualCodeDecoderTest, ReadsTurnedAndMirroredPictures) {
     }
 }
 
-TEST(VisualCodeDecoderTest, ReadsASmallCircleFromTheCentredCrop) {
+TEST(VisualCodeDecoderTest, ReadsASmallCircleFromTheCenteredCrop) {
     const Bytes blob = sampleBlob(13, "ZLLK");
     const VisualCodeDecodeResult result =
         VisualCodeDecoder().decodeDetailed(pngOf(testing::onCanvas(circle(blob, 400), 1000, 800, 300, 200)));
@@ -168,20 +168,20 @@ TEST(VisualCodeDecoderTest, ReportsHowFarTheSearchGot) {
 // accepts as 77 zero bytes. That is a miss, not a circle.
 TEST(VisualCodeDecoderTest, AWashedOutCircleIsAMissNotAnAllZeroBlob) {
     const RgbImage washedOut = markersOnly(circle(sampleBlob(17), 500));
-    const GrayImage grey = testing::grey(washedOut);
+    const GrayImage gray = testing::gray(washedOut);
     const auto markers = VisualCodeFormat::codeMarkerPoints();
     const auto specs = VisualCodeFormat::allMarkerDrawSpecs();
-    std::array<Point, 3> centres;
+    std::array<Point, 3> centers;
     for (std::size_t i = 0; i < 3; ++i) {
-        centres[i] = {250 + 225 * specs[i].radius * std::cos(specs[i].angle), 250 - 225 * specs[i].radius * std::sin(specs[i].angle)};
+        centers[i] = {250 + 225 * specs[i].radius * std::cos(specs[i].angle), 250 - 225 * specs[i].radius * std::sin(specs[i].angle)};
     }
-    const std::optional<AffineFit> fit = solveAffine(markers, centres);
+    const std::optional<AffineFit> fit = solveAffine(markers, centers);
     ASSERT_TRUE(fit);
-    const Bytes sampled = sampleBits(InkRows(grey, 127), *fit, 1.0, 2, slotDirections(VisualCodeFormat::buildSlots()));
+    const Bytes sampled = sampleBits(InkRows(gray, 127), *fit, 1.0, 2, slotDirections(VisualCodeFormat::buildSlots()));
     ASSERT_EQ(sampled, Bytes(101, 0));
     ASSERT_EQ(VisualCodeEncoder().decodeCodeword(sampled), Bytes(77, 0));
 
-    const VisualCodeDecodeResult result = VisualCodeDecoder().decodeLuminanceDetailed(grey);
+    const VisualCodeDecodeResult result = VisualCodeDecoder().decodeLuminanceDetailed(gray);
     EXPECT_FALSE(result.payload);
     EXPECT_EQ(result.diagnostics.stage, "rs_fail");
 }
@@ -194,7 +194,7 @@ TEST(VisualCodeDecoderTest, KeepsSearchingPastAWashedOutCircle) {
     for (int y = 0; y < readable.height; ++y) {
         for (int x = 0; x < readable.width; ++x) testing::copyPixel(readable, x, y, scene, 660 + x, 90 + y);
     }
-    const VisualCodeDecodeResult result = VisualCodeDecoder().decodeLuminanceDetailed(testing::grey(scene));
+    const VisualCodeDecodeResult result = VisualCodeDecoder().decodeLuminanceDetailed(testing::gray(scene));
     ASSERT_EQ(result.payload, blob);
     EXPECT_EQ(result.diagnostics.blobCount, 8);
     // The larger, washed-out markers come first, so the readable circle needed more than one triple.

@@ -29,7 +29,7 @@ std::pair<int, int> pixelOf(int size, double radius, double angle) {
             static_cast<int>(std::round(size / 2.0 - unit * radius * std::sin(angle)))};
 }
 
-// Radius of the disc centred at (x, y), measured straight up: the first paper pixel's distance.
+// Radius of the disc centered at (x, y), measured straight up: the first paper pixel's distance.
 int radiusUpwards(const RgbImage& image, int x, int y) {
     int radius = 0;
     while (y - radius >= 0 && isInk(image, x, y - radius)) ++radius;
@@ -54,7 +54,7 @@ TEST(VisualCodeRasterTest, DrawsFourMarkerDiscsOfTheExpectedRadii) {
         EXPECT_EQ(radiusUpwards(image, topX, topY), c.radii[0]);
         if (c.size < 640) continue;
         // Exactly four components are large enough to be marker candidates: the four markers, whole.
-        const std::vector<Blob> blobs = markerCandidates(testing::grey(image), 127);
+        const std::vector<Blob> blobs = markerCandidates(testing::gray(image), 127);
         ASSERT_EQ(blobs.size(), 4u);
         for (std::size_t i = 0; i < specs.size(); ++i) {
             const auto [x, y] = pixelOf(c.size, specs[i].radius, specs[i].angle);
@@ -108,8 +108,8 @@ TEST(VisualCodeRasterTest, EncodesAPngThatReadsBackPixelForPixel) {
     ASSERT_TRUE(picture);
     const PixelRows& rows = picture->rows();
     ASSERT_EQ(rows.width, 320);
-    const GrayImage grey = toGray8(rows, {0, 0, 320, 320}, {320, 320});
-    EXPECT_EQ(grey.pixels, testing::grey(image).pixels);
+    const GrayImage gray = toGray8(rows, {0, 0, 320, 320}, {320, 320});
+    EXPECT_EQ(gray.pixels, testing::gray(image).pixels);
 }
 
 TEST(VisualCodeRasterTest, RefusesSizesOutsideTheRange) {

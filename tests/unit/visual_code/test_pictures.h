@@ -61,7 +61,7 @@ inline RgbImage mirrored(const RgbImage& image) {
     return out;
 }
 
-// `picture` pasted at (left, top) on a width × height canvas of one colour.
+// `picture` pasted at (left, top) on a width × height canvas of one color.
 inline RgbImage onCanvas(const RgbImage& picture, int width, int height, int left, int top, std::uint8_t paper = 255) {
     RgbImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, paper)};
     for (int y = 0; y < picture.height; ++y) {
@@ -73,8 +73,8 @@ inline RgbImage onCanvas(const RgbImage& picture, int width, int height, int lef
     return out;
 }
 
-// The red channel as grey (the circles are drawn in black and white).
-inline GrayImage grey(const RgbImage& image) {
+// The red channel as gray (the circles are drawn in black and white).
+inline GrayImage gray(const RgbImage& image) {
     GrayImage out{image.width, image.height, {}};
     for (std::size_t i = 0; i < image.rgb.size(); i += 3) out.pixels.push_back(image.rgb[i]);
     return out;

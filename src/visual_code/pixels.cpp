@@ -1,4 +1,4 @@
-#include "visual_code/picture.h"
+#include "visual_code/pixels.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +47,7 @@ std::uint8_t lumaAt(const PixelRows& picture, int x, int y) {
     return lumaOf(fullScale16(pixel[0]), fullScale16(pixel[1]), fullScale16(pixel[2]));
 }
 
-// Source offset of output index i when n source pixels are read as `out` pixels (centre sampling).
+// Source offset of output index i when n source pixels are read as `out` pixels (center sampling).
 int nearestSource(int i, int n, int out) {
     return static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * n / (2 * static_cast<std::int64_t>(out)));
 }
@@ -68,13 +68,13 @@ PixelSize searchSize(int width, int height) {
 }
 
 GrayImage toGray8(const PixelRows& picture, const PixelRect& area, PixelSize out) {
-    GrayImage grey{out.width, out.height, std::vector<std::uint8_t>(static_cast<std::size_t>(out.width) * out.height)};
-    std::uint8_t* target = grey.pixels.data();
+    GrayImage gray{out.width, out.height, std::vector<std::uint8_t>(static_cast<std::size_t>(out.width) * out.height)};
+    std::uint8_t* target = gray.pixels.data();
     for (int i = 0; i < out.height; ++i) {
         const int y = area.top + nearestSource(i, area.height, out.height);
         for (int j = 0; j < out.width; ++j) *target++ = lumaAt(picture, area.left + nearestSource(j, area.width, out.width), y);
     }
-    return grey;
+    return gray;
 }
 
 }  // namespace zelvio

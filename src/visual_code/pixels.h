@@ -1,5 +1,5 @@
 #pragma once
-// The pixels of a decoded picture as its image library laid them out, and the grey crops the decoder reads.
+// The pixels of a decoded picture as its image library laid them out, and the gray crops the decoder reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ struct PixelRect {
 // Pictures are searched at most this large on their longer side.
 constexpr int kMaxSearchSide = 1400;
 
-// The centred square that the first attempts read, kept inside the picture.
+// The centered square that the first attempts read, kept inside the picture.
 PixelRect centerCrop(int width, int height);
 struct PixelSize {
     int width = 0;
@@ -40,7 +40,7 @@ struct PixelSize {
 
 // The size a crop is read at: unchanged up to kMaxSearchSide, else scaled so that its longer side fits.
 PixelSize searchSize(int width, int height);
-// Grey values (round(0.299 R + 0.587 G + 0.114 B), channels as fractions of full scale times 255) of the
+// Gray values (round(0.299 R + 0.587 G + 0.114 B), channels as fractions of full scale times 255) of the
 // area, scaled by nearest neighbour to the size `out`.
 GrayImage toGray8(const PixelRows& picture, const PixelRect& area, PixelSize out);
 
