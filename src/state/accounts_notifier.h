@@ -4,14 +4,14 @@
 
 #include "core/auth_account.h"
 #include "core/vault_contents.h"
-#include "state/vault_list_view.h"
+#include "state/document_list.h"
 
 namespace zelvio {
 
 // The `accounts` entry: the vault's accounts.
-class AccountsNotifier final : public VaultListView<AuthAccount, &VaultContents::accounts> {
+class AccountsNotifier final : public DocumentList<AuthAccount, &VaultContents::accounts> {
 public:
-    explicit AccountsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : VaultListView(vault, parent) {}
+    explicit AccountsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : DocumentList(vault, parent) {}
 
     // Replaces the whole vault, accounts and logins, with `contents`; also works when the file's key is lost.
     QCoro::Task<> replaceVault(VaultContents contents);

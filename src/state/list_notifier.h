@@ -11,7 +11,7 @@
 namespace zelvio {
 
 // The observable side of one list of the vault document: its state (the document's), its size and the error's
-// description. The items stay in C++ (see VaultListView); QML never sees them.
+// description. The items stay in C++ (see DocumentList); QML never sees them.
 class ListNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT

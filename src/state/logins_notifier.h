@@ -2,14 +2,14 @@
 
 #include "core/login_item.h"
 #include "core/vault_contents.h"
-#include "state/vault_list_view.h"
+#include "state/document_list.h"
 
 namespace zelvio {
 
 // The `logins` entry: the vault's saved logins.
-class LoginsNotifier final : public VaultListView<LoginItem, &VaultContents::logins> {
+class LoginsNotifier final : public DocumentList<LoginItem, &VaultContents::logins> {
 public:
-    explicit LoginsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : VaultListView(vault, parent) {}
+    explicit LoginsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : DocumentList(vault, parent) {}
 };
 
 }  // namespace zelvio

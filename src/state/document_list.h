@@ -15,7 +15,7 @@
 namespace zelvio {
 
 template <class Item, std::vector<Item> VaultContents::*list>
-class VaultListView : public ListNotifier {
+class DocumentList : public ListNotifier {
 public:
     using List = std::vector<Item>;
 
