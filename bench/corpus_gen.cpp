@@ -64,7 +64,7 @@ std::vector<Photo> photos() {
         {"uneven_light", with(10, [](Scene& s) { s.lightFrom = 0.35; s.lightTo = 1.15; s.lightAngleDegrees = 30; })},
         {"dim", with(11, [](Scene& s) { s.lightFrom = 0.3; s.lightTo = 0.45; s.noise = 6; })},
         {"glare", with(12, [](Scene& s) { s.glare = 0.35; })},
-        {"small_off_centre", with(13, [](Scene& s) { s.circleShare = 0.3; s.centreX = 0.35; s.centreY = 0.6; })},
+        {"small_off_centre", with(13, [](Scene& s) { s.circleShare = 0.3; s.centerX = 0.35; s.centerY = 0.6; })},
         {"filling_the_frame", with(14, [](Scene& s) { s.circleShare = 0.92; })},
         {"landscape", with(15, [](Scene& s) { s.width = 960; s.height = 720; s.rotationDegrees = 200; })},
         {"low_quality", with(16, [](Scene& s) { s.jpegQuality = 35; s.noise = 6; })},

@@ -38,9 +38,9 @@ void renderPng(benchmark::State& state) {
 // One affine sampling of all 808 dots, as the search runs it hundreds of times per picture.
 void sampleDots(benchmark::State& state) {
     const RgbImage raster = VisualCodeRaster::draw(VisualCodeEncoder().encodeToBits(sampleBlob(9)), 900);
-    GrayImage grey{raster.width, raster.height, {}};
-    for (std::size_t i = 0; i < raster.rgb.size(); i += 3) grey.pixels.push_back(raster.rgb[i]);
-    const InkRows ink(grey, 127);
+    GrayImage gray{raster.width, raster.height, {}};
+    for (std::size_t i = 0; i < raster.rgb.size(); i += 3) gray.pixels.push_back(raster.rgb[i]);
+    const InkRows ink(gray, 127);
     const double unit = 900 * 0.45;
     const AffineFit fit{unit, 0, 450, 0, -unit, 450};
     const std::vector<SlotDirection> slots = slotDirections(VisualCodeFormat::buildSlots());

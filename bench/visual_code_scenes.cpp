@@ -62,15 +62,15 @@ QImage circleImage(const Scene& scene) {
     if (!scene.washedOut) return image;
     // Glare keeps only what is darkest and largest: paint over all but the marker discs.
     const double unit = kCircleResolution * VisualCodeRaster::kUnitShare;
-    const double centre = kCircleResolution / 2.0;
+    const double center = kCircleResolution / 2.0;
     QImage washed(image.size(), QImage::Format_RGB32);
     washed.fill(Qt::white);
     QPainter painter(&washed);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const MarkerDrawSpec& marker : VisualCodeFormat::allMarkerDrawSpecs()) {
         const double radius = unit * VisualCodeRaster::kMarkerDot * marker.sizeFactor;
-        const QPointF at(centre + unit * marker.radius * std::cos(marker.angle),
-                         centre - unit * marker.radius * std::sin(marker.angle));
+        const QPointF at(center + unit * marker.radius * std::cos(marker.angle),
+                         center - unit * marker.radius * std::sin(marker.angle));
         painter.setBrush(Qt::black);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(at, radius, radius);
@@ -79,7 +79,7 @@ QImage circleImage(const Scene& scene) {
 }
 
 // Where the square of side `side` around the origin lands: turned, leaning and in perspective.
-QPolygonF placedQuad(const Scene& scene, double side, QPointF centre) {
+QPolygonF placedQuad(const Scene& scene, double side, QPointF center) {
     const double half = side / 2;
     const double top = 1 - scene.tilt;
     const double bottom = 1 + scene.tilt;
@@ -88,8 +88,8 @@ QPolygonF placedQuad(const Scene& scene, double side, QPointF centre) {
     const double angle = scene.rotationDegrees * std::numbers::pi / 180;
     QPolygonF quad;
     for (const QPointF& corner : corners) {
-        quad << QPointF(centre.x() + corner.x() * std::cos(angle) - corner.y() * std::sin(angle),
-                        centre.y() + corner.x() * std::sin(angle) + corner.y() * std::cos(angle));
+        quad << QPointF(center.x() + corner.x() * std::cos(angle) - corner.y() * std::sin(angle),
+                        center.y() + corner.x() * std::sin(angle) + corner.y() * std::cos(angle));
     }
     return quad;
 }
@@ -123,7 +123,7 @@ void applyLight(QImage& image, const Scene& scene) {
     const double dx = std::cos(angle);
     const double dy = std::sin(angle);
     const double span = std::abs(dx) * image.width() + std::abs(dy) * image.height();
-    const QPointF glareAt(scene.centreX * image.width(), scene.centreY * image.height());
+    const QPointF glareAt(scene.centerX * image.width(), scene.centerY * image.height());
     const double glareRadius = scene.circleShare * std::min(image.width(), image.height()) * 0.45;
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -184,14 +184,14 @@ QImage paint(const Scene& scene) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     drawDesk(painter, scene, random);
-    const QPointF centre(scene.centreX * scene.width, scene.centreY * scene.height);
+    const QPointF center(scene.centerX * scene.width, scene.centerY * scene.height);
     const double side = scene.circleShare * std::min(scene.width, scene.height);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(246, 244, 238));
-    painter.drawPolygon(placedQuad(scene, side * 1.3, centre));
+    painter.drawPolygon(placedQuad(scene, side * 1.3, center));
     painter.setBrush(QColor(20, 20, 24));
     for (int i = 0; i < scene.inkSpots; ++i) {
-        const QPointF at = centre + QPointF(random.uniform(-0.6, 0.6) * side, random.uniform(-0.6, 0.6) * side);
+        const QPointF at = center + QPointF(random.uniform(-0.6, 0.6) * side, random.uniform(-0.6, 0.6) * side);
         const double radius = side * random.uniform(0.01, 0.05);
         painter.drawEllipse(at, radius, radius * random.uniform(0.7, 1.3));
     }
@@ -201,7 +201,7 @@ QImage paint(const Scene& scene) {
         square << QPointF(0, 0) << QPointF(circle.width(), 0) << QPointF(circle.width(), circle.height())
                << QPointF(0, circle.height());
         QTransform transform;
-        QTransform::quadToQuad(square, placedQuad(scene, side, centre), transform);
+        QTransform::quadToQuad(square, placedQuad(scene, side, center), transform);
         painter.setTransform(transform);
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         painter.drawImage(0, 0, circle);

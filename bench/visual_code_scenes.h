@@ -16,13 +16,13 @@ struct Scene {
     std::optional<Bytes> blob;      // no circle when empty
     bool washedOut = false;         // only the markers of the circle survive
     double circleShare = 0.55;      // circle side over the picture's shorter side
-    double centreX = 0.5;           // circle centre, as shares of width and height
-    double centreY = 0.5;
+    double centerX = 0.5;           // circle center, as shares of width and height
+    double centerY = 0.5;
     double rotationDegrees = 0;     // in the picture plane
     double tilt = 0;                // keystone: the far edge shrinks by this share, the near one grows
     double skew = 0;                // sideways lean of the sheet
     double blurRadius = 0;          // pixels (three box passes)
-    double noise = 0;               // standard deviation in grey levels
+    double noise = 0;               // standard deviation in gray levels
     double lightFrom = 1;           // brightness across the picture, as gains
     double lightTo = 1;
     double lightAngleDegrees = 0;

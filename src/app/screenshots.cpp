@@ -94,8 +94,8 @@ bool tap(QQuickWindow& window, const QString& name) {
         std::fprintf(stderr, "screens: no item '%s'\n", qPrintable(name));
         return false;
     }
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
     pass(300);
     return true;
 }

@@ -99,7 +99,7 @@ Flickable {
                 Flow {
                     width: parent.width
                     spacing: 8
-                    // Centred: the Flow is as wide as its chips.
+                    // Centered: the Flow is as wide as its chips.
                     leftPadding: Math.max(0, (width - chips.width) / 2)
                     Row {
                         id: chips

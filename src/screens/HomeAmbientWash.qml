@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import Zelvio.UiKit
 
-// The home page's decorative wash: the radial glow from the top left and four large, faint coloured circles with
+// The home page's decorative wash: the radial glow from the top left and four large, faint colored circles with
 // soft edges. Takes no input. Drawn once into a layer: the cards above it change every second.
 Item {
     id: wash

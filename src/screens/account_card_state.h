@@ -17,7 +17,7 @@
 namespace zelvio {
 
 // What one account card shows, derived in C++ so that the account's secret never reaches QML: the code (or its
-// mask), the seconds left, the colours, and the card's actions. Observes the ticker while it exists, so every card
+// mask), the seconds left, the colors, and the card's actions. Observes the ticker while it exists, so every card
 // on screen recomputes once a second; settings and its own reveal state update it as they change.
 class AccountCardState : public QObject, public QQmlParserStatus {
     Q_OBJECT

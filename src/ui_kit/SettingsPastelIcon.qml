@@ -1,8 +1,8 @@
 import QtQuick
 import Zelvio.UiKit
 
-// A 46 x 46 pastel badge around a symbol; its colours follow a stable hash of `label`, so every label keeps its
-// colour from run to run. `iconColor` replaces the accent of the symbol when set.
+// A 46 x 46 pastel badge around a symbol; its colors follow a stable hash of `label`, so every label keeps its
+// color from run to run. `iconColor` replaces the accent of the symbol when set.
 Item {
     id: badge
     property string icon

@@ -19,7 +19,7 @@ Item {
     implicitWidth: holder.childrenRect.width + 2 * (padding + margins)
     implicitHeight: holder.childrenRect.height + 2 * (padding + margins)
 
-    // The panel is drawn once into a layer of its own and reused until its size or colours change, so content that
+    // The panel is drawn once into a layer of its own and reused until its size or colors change, so content that
     // changes every second repaints over a picture instead of over every gradient and shadow beneath it. The layer
     // reaches past the panel by the shadow's spread.
     Item {

@@ -1,6 +1,6 @@
 import QtQuick
 
-// One Material Icons glyph, centred in a square of `size`.
+// One Material Icons glyph, centerd in a square of `size`.
 Text {
     property real size: 24
     width: size

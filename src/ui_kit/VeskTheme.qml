@@ -1,7 +1,7 @@
 pragma Singleton
 import QtQuick
 
-// The one look of every page (the light theme): palette roles, brand colours and the metrics of the shared
+// The one look of every page (the light theme): palette roles, brand colors and the metrics of the shared
 // pieces. `isDark` switches every palette lookup.
 QtObject {
     property bool isDark: false
@@ -20,7 +20,7 @@ QtObject {
     readonly property color panel: panelOf(isDark)
     readonly property color page: pageOf(isDark)
 
-    // Brand colours and the further accents of the pastel set.
+    // Brand colors and the further accents of the pastel set.
     readonly property color violet: "#7C6FF0"
     readonly property color teal: "#5CCBB4"
     readonly property color pink: "#F38FB6"
@@ -40,7 +40,7 @@ QtObject {
     readonly property int dialogRadius: 28
     readonly property int headerHeight: 56
 
-    // A colour value from a colour or its text ("white", "#7C6FF0").
+    // A color value from a color or its text ("white", "#7C6FF0").
     function asColor(value) {
         return typeof value === "string" ? Qt.color(value) : value
     }
@@ -51,7 +51,7 @@ QtObject {
         return Qt.rgba(c.r, c.g, c.b, opacity)
     }
 
-    // The colour `amount` of the way from `from` to `to`, alpha included.
+    // The color `amount` of the way from `from` to `to`, alpha included.
     function blend(from, to, amount) {
         const a = asColor(from)
         const b = asColor(to)

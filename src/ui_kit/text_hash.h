@@ -13,7 +13,7 @@ namespace zelvio {
 // qHash, which is seeded per process.
 std::uint32_t stableTextHash(QStringView text);
 
-// The hash reduced to one of `count` colour slots, for QML.
+// The hash reduced to one of `count` color slots, for QML.
 class TextHash : public QObject {
     Q_OBJECT
     QML_ELEMENT
