@@ -19,6 +19,7 @@
 namespace zelvio {
 namespace {
 
+using testing::failureOf;
 using testing::finish;
 using testing::settle;
 
@@ -148,16 +149,6 @@ public:
     void unlock() { test::unlockLoginKeyring(); }
 };
 
-// The description of the error a task ended with; empty when it succeeded.
-std::string failureOf(QCoro::Task<> task) {
-    try {
-        finish(std::move(task));
-    } catch (const ZelvioError& error) {
-        return error.description();
-    }
-    return {};
-}
-
 bool hasTemporaries(const std::filesystem::path& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         if (entry.path().filename().string().starts_with("vault.zlv.tmp")) return true;
@@ -279,8 +270,9 @@ private slots:
 
         // Neither an edit of the stored vault nor a replacement, which needs no key to read the old file, may write:
         // a key made now would take the place of the one the file is sealed with.
-        QCOMPARE(failureOf(state.accounts().upsert(account("new", "New"))), std::string(kLockedDescription));
-        QCOMPARE(failureOf(state.accounts().replaceVault({.accounts = {account("new", "New")}})),
+        QCOMPARE(failureOf<ZelvioError>(state.accounts().upsert(account("new", "New"))),
+                 std::string(kLockedDescription));
+        QCOMPARE(failureOf<ZelvioError>(state.accounts().replaceVault({.accounts = {account("new", "New")}})),
                  std::string(kLockedDescription));
         QCOMPARE(state.accounts().status(), ListNotifier::Failed);
         QCOMPARE(state.accounts().errorDescription(), QString::fromUtf8(kLockedDescription));
@@ -308,7 +300,8 @@ private slots:
         const Bytes before = readWholeFile(fixture.vault().file());
 
         LockedKeyring keyring;
-        QCOMPARE(failureOf(state.accounts().upsert(account("new", "New"))), std::string(kLockedDescription));
+        QCOMPARE(failureOf<ZelvioError>(state.accounts().upsert(account("new", "New"))),
+                 std::string(kLockedDescription));
         // The list stays as it was shown: the failure belongs to the change, not to the vault.
         QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
         QVERIFY(*state.accounts().items() == shown);

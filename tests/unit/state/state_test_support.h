@@ -85,6 +85,17 @@ inline void finish(QCoro::Task<> task, int timeoutMs = 10000) {
     if (error) std::rethrow_exception(error);
 }
 
+// The description of the error of kind `Error` a task ended with; empty when it succeeded.
+template <class Error>
+std::string failureOf(QCoro::Task<> task) {
+    try {
+        finish(std::move(task));
+    } catch (const Error& error) {
+        return error.description();
+    }
+    return {};
+}
+
 // Runs the event loop until the list has left the loading state.
 inline void settle(const ListNotifier& list, int timeoutMs = 10000) {
     QEventLoop loop;

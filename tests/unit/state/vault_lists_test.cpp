@@ -10,6 +10,7 @@
 namespace zelvio {
 namespace {
 
+using testing::failureOf;
 using testing::finish;
 using testing::settle;
 using testing::VaultFixture;
@@ -34,17 +35,6 @@ std::vector<std::string> ids(const std::vector<LoginItem>& logins) {
     std::vector<std::string> out;
     for (const auto& each : logins) out.push_back(each.id);
     return out;
-}
-
-// The error a task ended with, as its description; empty when it succeeded.
-template <class Error>
-std::string failureOf(QCoro::Task<> task) {
-    try {
-        finish(std::move(task));
-    } catch (const Error& error) {
-        return error.description();
-    }
-    return {};
 }
 
 }  // namespace
