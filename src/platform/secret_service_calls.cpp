@@ -54,8 +54,8 @@ void onPromptSubscriptionReleased(gpointer data) {
     static_cast<PromptWait*>(data)->subscriptionReleased = true;
 }
 
-gboolean wakeOnCancel(GCancellable*, gpointer) {
-    return G_SOURCE_REMOVE;
+void wakeContext(GCancellable*, gpointer context) {
+    g_main_context_wakeup(static_cast<GMainContext*>(context));
 }
 
 Paths objectPaths(GVariant* array) {
@@ -139,9 +139,9 @@ PromptOutcome Operation::prompt(const char* promptPath) const {
     const guint subscription = g_dbus_connection_signal_subscribe(
         connection(), ownerName, kPromptInterface, "Completed", promptPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         onPromptCompleted, &wait, onPromptSubscriptionReleased);
-    GSource* cancelled = g_cancellable_source_new(cancellable());
-    g_source_set_callback(cancelled, G_SOURCE_FUNC(wakeOnCancel), nullptr, nullptr);
-    g_source_attach(cancelled, context.get());
+    // A handler, not a cancellable source: a source destroyed while the watchdog's thread cancels can leak.
+    // Disconnecting waits for a handler still running on that thread.
+    const gulong wakeOnCancel = g_cancellable_connect(cancellable(), G_CALLBACK(wakeContext), context.get(), nullptr);
 
     // A prompt belongs to the running service: never start one to show or dismiss it.
     const VariantPtr shown(tryCall(promptPath, kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()", &error,
@@ -155,8 +155,7 @@ PromptOutcome Operation::prompt(const char* promptPath) const {
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
     }
     g_dbus_connection_signal_unsubscribe(connection(), subscription);
-    g_source_destroy(cancelled);
-    g_source_unref(cancelled);
+    g_cancellable_disconnect(cancellable(), wakeOnCancel);
     // The subscription's data is released through the context; it must not outlive wait.
     while (!wait.subscriptionReleased) g_main_context_iteration(context.get(), TRUE);
     g_main_context_pop_thread_default(context.get());
