@@ -26,6 +26,13 @@ function(zelvio_qml_module name)
     VERSION 1.0
     ${module_files})
   target_include_directories(zelvio_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Qt's generated type registration includes each header by its bare file name.
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source_dir ${source} DIRECTORY)
+    if(source_dir)
+      target_include_directories(zelvio_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${source_dir})
+    endif()
+  endforeach()
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 
   if(NOT ARG_TOP_LEVEL)

@@ -31,7 +31,7 @@ ApplicationWindow {
     VeskSnackBar {
         id: bottomMessage
         objectName: "bottomMessage"
-        bottomMargin: 136
+        bottomMargin: VeskTheme.scanDockClearance
     }
     Connections {
         target: Messages

@@ -2,11 +2,13 @@
 // vault in a temporary directory, an in-memory keyring and a fixed clock. The states are reached the way a user
 // reaches them (a pull, taps, typing), never by setting them.
 //   zelvio-screens [DIR]
+#include <QAnimationDriver>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,8 +69,29 @@ struct Shot {
     QString crop{};
 };
 
+// Animations run on a clock that moves only when the harness lets time pass, in the same 16 ms frames on every
+// run, so each picture catches every animation at the same frame.
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return elapsed_; }
+
+    void pass(int milliseconds) {
+        for (int frame = 0; frame < milliseconds; frame += kFrame) {
+            elapsed_ += kFrame;
+            advance();
+            QTest::qWait(kFrame);
+        }
+    }
+
+private:
+    static constexpr int kFrame = 16;
+    qint64 elapsed_ = 0;
+};
+
+SteppedAnimationDriver* animationClock = nullptr;
+
 void pass(int milliseconds) {
-    QTest::qWait(milliseconds);
+    animationClock->pass(milliseconds);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
@@ -116,6 +139,23 @@ bool pullToSearch(QQuickWindow& window) {
     return input != nullptr && input->hasActiveFocus();
 }
 
+// Drags `name` up by 1,200 units, as a user scrolling to its end, and lets it settle.
+std::function<bool(QQuickWindow&)> scrollingToTheEndOf(const char* name) {
+    return [name](QQuickWindow& window) {
+        QQuickItem* item = find(window, name);
+        if (item == nullptr) return false;
+        QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() - 160)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int step = 0; step < 40; ++step) {
+            at.ry() -= 30;
+            QTest::mouseMove(&window, at, 16);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at, 16);
+        pass(2000);
+        return true;
+    };
+}
+
 std::function<bool(QQuickWindow&)> searchFor(const char* text) {
     return [text](QQuickWindow& window) {
         if (!pullToSearch(window)) return false;
@@ -145,7 +185,9 @@ std::vector<Shot> shots() {
          .unlockBeforeActing = true,
          .act = tapping({"retryVaultButton"})},
         {.name = "home-first-run", .accounts = {}},
+        {.name = "home-first-run-scrolled-to-the-end", .accounts = {}, .act = scrollingToTheEndOf("firstRunView")},
         {.name = "home-list"},
+        {.name = "home-list-scrolled-to-the-end", .act = scrollingToTheEndOf("vaultListView")},
         {.name = "home-search-no-match", .act = searchFor("zzz")},
         {.name = "home-search-match", .act = searchFor("ALEX")},
         {.name = "home-code-copied", .act = tapping({"copyButton"})},
@@ -214,6 +256,11 @@ int main(int argc, char* argv[]) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     zelvio::prepareApplication();
+    // A blinking cursor would show or not by the wall clock.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    zelvio::SteppedAnimationDriver animationClock;
+    animationClock.install();
+    zelvio::animationClock = &animationClock;
 
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
     if (!QDir().mkpath(out.path())) {

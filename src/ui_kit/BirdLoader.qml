@@ -9,7 +9,7 @@ Item {
     property real size: 40
     property string label: "Loading"
 
-    readonly property bool playing: !Motion.reduced && visible
+    readonly property bool playing: !VeskMotion.reduced && visible
     property real bob: 0
     property real flap: 0
 

@@ -10,11 +10,11 @@ Shape {
     readonly property real band: 0.4 * width
     readonly property real bandLeft: phase / 0.29 * (width + band) - band
 
-    visible: !Motion.reduced && width > 0 && phase < 0.29
+    visible: !VeskMotion.reduced && width > 0 && phase < 0.29
     enabled: false
 
     NumberAnimation on phase {
-        running: !Motion.reduced && glare.width > 0
+        running: !VeskMotion.reduced && glare.width > 0
         from: 0
         to: 1
         duration: 4800

@@ -14,16 +14,12 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Zelvio"
         color: VeskTheme.ink
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 20
-        font.weight: Font.ExtraBold
+        font: VeskFonts.pageTitle
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: parent.subtitle
         color: VeskTheme.muted
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 14
-        font.weight: Font.Bold
+        font: VeskFonts.strong
     }
 }

@@ -15,8 +15,8 @@ Shape {
             centerRadius: ambient.radius
             focalX: centerX
             focalY: centerY
-            GradientStop { position: 0; color: VeskTheme.withAlpha("#EDE9FF", VeskTheme.isDark ? 0.22 : 0.92) }
-            GradientStop { position: 0.48; color: VeskTheme.withAlpha("#E8F2FE", VeskTheme.isDark ? 0.12 : 0.38) }
+            GradientStop { position: 0; color: VeskTheme.withAlpha(VeskTheme.violetPastel, VeskTheme.isDark ? 0.22 : 0.92) }
+            GradientStop { position: 0.48; color: VeskTheme.withAlpha(VeskTheme.skyPastel, VeskTheme.isDark ? 0.12 : 0.38) }
             GradientStop { position: 1; color: "transparent" }
         }
         startX: 0

@@ -10,12 +10,12 @@ Item {
 
     SettingsSurface {
         anchors.fill: parent
-        radius: 24
+        radius: VeskTheme.surfaceRadius
         padding: 0
         washMiddle: VeskTheme.isDark ? VeskTheme.blend(VeskTheme.panel, VeskTheme.violet, 0.08)
-                                     : VeskTheme.withAlpha("#EDE9FF", 0.56)
+                                     : VeskTheme.withAlpha(VeskTheme.violetPastel, 0.56)
         washEnd: VeskTheme.isDark ? VeskTheme.blend(VeskTheme.panel, VeskTheme.sky, 0.06)
-                                  : VeskTheme.withAlpha("#E8F2FE", 0.40)
+                                  : VeskTheme.withAlpha(VeskTheme.skyPastel, 0.40)
     }
     Column {
         id: column

@@ -38,16 +38,16 @@ Item {
                 onClicked: picker.choiceSelected(modelData.value)
 
                 background: Item {
-                    DiagonalWash {
+                    VeskDiagonalWash {
                         anchors.fill: parent
-                        radius: 16
-                        startColor: tile.selected ? "#F4F1FF" : VeskTheme.panel
-                        middleColor: tile.selected ? "#EDE9FF" : VeskTheme.panel
-                        endColor: tile.selected ? "#E8F2FE" : "#FBFAFF"
+                        radius: VeskTheme.tileRadius
+                        startColor: tile.selected ? VeskTheme.selectedTile : VeskTheme.panel
+                        middleColor: tile.selected ? VeskTheme.violetPastel : VeskTheme.panel
+                        endColor: tile.selected ? VeskTheme.skyPastel : VeskTheme.scaffold
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: 16
+                        radius: VeskTheme.tileRadius
                         color: "transparent"
                         border.width: tile.selected ? 1.2 : 1
                         border.color: tile.selected ? VeskTheme.withAlpha(VeskTheme.violet, 0.55) : VeskTheme.stroke
@@ -56,7 +56,7 @@ Item {
                 contentItem: Column {
                     spacing: 2
                     topPadding: 6
-                    SymbolIcon {
+                    VeskSymbol {
                         anchors.horizontalCenter: parent.horizontalCenter
                         size: 18
                         text: modelData.icon
@@ -67,9 +67,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.label
                         color: VeskTheme.ink
-                        font.family: VeskTheme.fontFamily
-                        font.pixelSize: 12
-                        font.weight: tile.selected ? Font.ExtraBold : Font.DemiBold
+                        font: tile.selected ? VeskFonts.choiceSelected : VeskFonts.choice
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -85,10 +83,10 @@ Item {
                     x: tile.width - width - 5
                     y: tile.height - height - 5
                     color: VeskTheme.violet
-                    SymbolIcon {
+                    VeskSymbol {
                         anchors.centerIn: parent
                         size: 12
-                        text: Icons.check
+                        text: VeskIcons.check
                         color: "white"
                     }
                 }

@@ -22,7 +22,7 @@ T.AbstractButton {
     onTrailingChanged: if (trailing) trailing.parent = trailingHolder
 
     background: Rectangle {
-        radius: 16
+        radius: VeskTheme.tileRadius
         color: tile.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.06) : "transparent"
     }
 
@@ -48,10 +48,7 @@ T.AbstractButton {
                     width: parent.width
                     text: tile.title
                     color: VeskTheme.ink
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Bold
-                    font.letterSpacing: -0.15
+                    font: VeskFonts.tileTitle
                     elide: Text.ElideRight
                 }
                 // Always two lines high, so rows with short and long subtitles line up.
@@ -64,9 +61,7 @@ T.AbstractButton {
                         width: parent.width
                         text: tile.subtitle
                         color: VeskTheme.withAlpha(VeskTheme.muted, 0.92)
-                        font.family: VeskTheme.fontFamily
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
+                        font: VeskFonts.tileSubtitle
                         lineHeight: 1.35
                         wrapMode: Text.Wrap
                         maximumLineCount: 2

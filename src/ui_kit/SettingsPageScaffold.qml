@@ -20,11 +20,11 @@ Page {
         width: parent.width
         height: VeskTheme.headerHeight
 
-        IconButton {
+        VeskIconButton {
             id: back
             x: 8
             anchors.verticalCenter: parent.verticalCenter
-            symbol: Icons.arrowBack
+            symbol: VeskIcons.arrowBack
             iconSize: 20
             tooltip: "Back"
             onClicked: if (scaffold.StackView.view) scaffold.StackView.view.pop()
@@ -36,9 +36,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             text: scaffold.title
             color: VeskTheme.ink
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 20
-            font.weight: Font.ExtraBold
+            font: VeskFonts.pageTitle
             elide: Text.ElideRight
             Accessible.role: Accessible.Heading
         }

@@ -9,24 +9,21 @@ Item {
     property string label
     property color iconColor: "transparent"
 
-    readonly property var backgrounds: ["#EDE9FF", "#E6F7F2", "#FDEAF2", "#FFF3E0", "#E8F2FE"]
-    readonly property var accents: [VeskTheme.violet, VeskTheme.teal, VeskTheme.pink, VeskTheme.amber, VeskTheme.sky]
-    readonly property int slot: TextHash.slot(label, 5)
-    readonly property color background: backgrounds[slot]
-    readonly property color accent: accents[slot]
+    readonly property color background: VeskAccents.pastelFor(label)
+    readonly property color accent: VeskAccents.accentFor(label)
 
     implicitWidth: 46
     implicitHeight: 46
     Accessible.ignored: true
 
-    SoftShadow {
+    VeskSoftShadow {
         anchors.fill: parent
         radius: 15
         color: VeskTheme.withAlpha(badge.accent, 0.18)
         blur: 4
         offsetY: 2
     }
-    DiagonalWash {
+    VeskDiagonalWash {
         anchors.fill: parent
         radius: 15
         startColor: VeskTheme.blend("white", badge.background, 0.58)
@@ -41,7 +38,7 @@ Item {
         border.width: 1
         border.color: VeskTheme.withAlpha(badge.accent, 0.22)
     }
-    SymbolIcon {
+    VeskSymbol {
         anchors.centerIn: parent
         size: 23
         text: badge.icon

@@ -4,14 +4,14 @@ import QtQuick
 // `padding`; the panel itself keeps `margins` from its own bounds.
 Item {
     id: surface
-    property real radius: 24
+    property real radius: VeskTheme.surfaceRadius
     property real padding: 16
     property real margins: 0
     property color washStart: VeskTheme.isDark ? VeskTheme.panel : VeskTheme.withAlpha("white", 0.98)
     property color washMiddle: VeskTheme.isDark ? VeskTheme.blend(VeskTheme.panel, VeskTheme.violet, 0.08)
-                                                : VeskTheme.withAlpha("#EDE9FF", 0.48)
+                                                : VeskTheme.withAlpha(VeskTheme.violetPastel, 0.48)
     property color washEnd: VeskTheme.isDark ? VeskTheme.blend(VeskTheme.panel, VeskTheme.sky, 0.06)
-                                             : VeskTheme.withAlpha("#E8F2FE", 0.34)
+                                             : VeskTheme.withAlpha(VeskTheme.skyPastel, 0.34)
     property color borderColor: VeskTheme.stroke
     default property alias content: holder.data
     readonly property alias contentItem: holder
@@ -33,7 +33,7 @@ Item {
             anchors.fill: parent
             anchors.margins: panel.reach
 
-            SoftShadow {
+            VeskSoftShadow {
                 id: shadow
                 anchors.fill: parent
                 radius: surface.radius
@@ -45,7 +45,7 @@ Item {
                 radius: surface.radius
                 color: VeskTheme.page
             }
-            DiagonalWash {
+            VeskDiagonalWash {
                 anchors.fill: parent
                 radius: surface.radius
                 startColor: surface.washStart

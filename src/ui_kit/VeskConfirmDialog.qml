@@ -16,7 +16,7 @@ Dialog {
     topPadding: 24
 
     background: Item {
-        SoftShadow {
+        VeskSoftShadow {
             anchors.fill: parent
             radius: VeskTheme.dialogRadius
             color: VeskTheme.withAlpha(VeskTheme.ink, 0.16)
@@ -39,16 +39,13 @@ Dialog {
         topPadding: 24
         text: dialog.title
         color: VeskTheme.ink
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 18
-        font.weight: Font.Bold
+        font: VeskFonts.dialogTitle
         wrapMode: Text.Wrap
     }
     contentItem: Text {
         text: dialog.text
         color: VeskTheme.muted
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 15
+        font: VeskFonts.body
         lineHeight: 1.45
         wrapMode: Text.Wrap
     }

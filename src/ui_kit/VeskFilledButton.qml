@@ -27,7 +27,7 @@ T.Button {
             id: row
             anchors.centerIn: parent
             spacing: 8
-            SymbolIcon {
+            VeskSymbol {
                 visible: button.symbol.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 size: 20
@@ -38,9 +38,7 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 color: "white"
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 15
-                font.weight: Font.Bold
+                font: VeskFonts.label
             }
         }
     }

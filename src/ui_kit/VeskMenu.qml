@@ -7,16 +7,16 @@ Menu {
     padding: 6
     background: Item {
         implicitWidth: 168
-        SoftShadow {
+        VeskSoftShadow {
             anchors.fill: parent
-            radius: 16
+            radius: VeskTheme.tileRadius
             color: VeskTheme.withAlpha(VeskTheme.ink, 0.14)
             blur: 8
             offsetY: 3
         }
         Rectangle {
             anchors.fill: parent
-            radius: 16
+            radius: VeskTheme.tileRadius
             color: VeskTheme.panel
             border.width: 1
             border.color: VeskTheme.stroke

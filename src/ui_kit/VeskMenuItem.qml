@@ -7,12 +7,12 @@ MenuItem {
     implicitHeight: 46
     leftPadding: 14
     background: Rectangle {
-        radius: 12
+        radius: VeskTheme.smallRadius
         color: item.highlighted || item.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.08) : "transparent"
     }
     contentItem: Row {
         spacing: 12
-        SymbolIcon {
+        VeskSymbol {
             anchors.verticalCenter: parent.verticalCenter
             size: 20
             text: item.symbol
@@ -22,9 +22,7 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             text: item.text
             color: VeskTheme.ink
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 15
-            font.weight: Font.Medium
+            font: VeskFonts.menuItem
         }
     }
 }

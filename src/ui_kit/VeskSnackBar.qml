@@ -29,16 +29,16 @@ Item {
         id: hideTimer
         onTriggered: bar.shown = false
     }
-    SoftShadow {
+    VeskSoftShadow {
         anchors.fill: parent
-        radius: 16
+        radius: VeskTheme.tileRadius
         color: VeskTheme.withAlpha(VeskTheme.snackBar, 0.25)
         blur: 8
         offsetY: 3
     }
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: VeskTheme.tileRadius
         color: VeskTheme.snackBar
     }
     Text {
@@ -47,9 +47,7 @@ Item {
         x: 18
         width: parent.width - 36
         color: "white"
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 14
-        font.weight: Font.Medium
+        font: VeskFonts.snack
         wrapMode: Text.Wrap
     }
 }

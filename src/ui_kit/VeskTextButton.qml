@@ -20,9 +20,7 @@ T.Button {
         id: label
         text: button.text
         color: VeskTheme.violet
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 15
-        font.weight: Font.Bold
+        font: VeskFonts.label
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

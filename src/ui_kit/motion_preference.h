@@ -11,7 +11,7 @@ namespace zelvio {
 // setting (GNOME's enable-animations) while the app runs; where there is none, motion is allowed.
 class MotionPreference : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Motion)
+    QML_NAMED_ELEMENT(VeskMotion)
     QML_SINGLETON
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
 

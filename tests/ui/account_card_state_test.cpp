@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "screens/account_card_state.h"
+#include "screens/account/account_card_state.h"
 #include "unit/state/state_test_support.h"
 
 namespace zelvio {

@@ -45,6 +45,10 @@ Item {
             messages.clear()
         }
 
+        function cleanup() {
+            VeskMotion.reduced = false
+        }
+
         function makeCard(id, y) {
             const card = createTemporaryObject(cardComponent, root, { accountId: id, y: y === undefined ? 0 : y })
             waitForRendering(card)
@@ -74,6 +78,27 @@ Item {
             Fixture.time = root.periodStart + 30
             verify(state.codeText !== "005  924")
             compare(state.remainingSeconds, 30)
+        }
+
+        // With motion the ring follows the clock frame by frame; reduced, it moves as the seconds do; without a
+        // code it stays empty.
+        function test_theRingShowsThePartOfThePeriodLeft_data() {
+            return [{ tag: "smooth", reduced: false }, { tag: "reduced motion", reduced: true }]
+        }
+
+        function test_theRingShowsThePartOfThePeriodLeft(data) {
+            VeskMotion.reduced = data.reduced
+            Fixture.time = root.periodStart + 12
+            const ring = findChild(makeCard("rfc"), "totpRing")
+            compare(ring.smooth, !data.reduced)
+            tryVerify(() => Math.abs(ring.fraction - 18 / 30) < 1e-9)
+            Fixture.time = root.periodStart + 13
+            tryVerify(() => Math.abs(ring.fraction - 17 / 30) < 1e-9)
+            VeskMotion.reduced = !data.reduced
+            tryVerify(() => Math.abs(ring.fraction - 17 / 30) < 1e-9)
+            VeskMotion.reduced = false
+
+            compare(findChild(makeCard("broken", 200), "totpRing").fraction, 0)
         }
 
         function test_turnsUrgentAtFiveSeconds() {

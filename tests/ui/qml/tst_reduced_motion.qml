@@ -23,17 +23,17 @@ Item {
         when: windowShown
 
         function cleanup() {
-            Motion.reduced = false
+            VeskMotion.reduced = false
         }
 
         function test_birdKeepsStillAndGlareIsGone() {
-            Motion.reduced = false
+            VeskMotion.reduced = false
             verify(bird.playing)
             fuzzyCompare(bird.implicitHeight, 40 * 1.28, 0.001)
             // Drawn during the sweep part of its cycle.
             compare(glare.visible, glare.phase < 0.29)
 
-            Motion.reduced = true
+            VeskMotion.reduced = true
             verify(!bird.playing)
             compare(bird.implicitHeight, 40)
             verify(!glare.visible)

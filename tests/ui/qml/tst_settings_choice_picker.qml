@@ -24,7 +24,7 @@ Item {
             const list = []
             for (let i = 0; i < count; ++i)
                 list.push(choiceComponent.createObject(root,
-                                                       { value: "v" + i, label: "Choice " + i, icon: Icons.lock }))
+                                                       { value: "v" + i, label: "Choice " + i, icon: VeskIcons.lock }))
             return list
         }
 

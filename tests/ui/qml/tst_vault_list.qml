@@ -33,16 +33,17 @@ Item {
             return list
         }
 
-        // Items of the list by objectName, in list order.
+        // Visible items of the list by objectName (cards, headings, the footer, the placeholder), top to bottom.
         function rows(list, name) {
             const found = []
-            for (let i = 0; i < list.listView.count; ++i) {
-                const row = list.listView.itemAtIndex(i)
-                const item = row ? findChild(row, name) : null
-                if (item)
+            const collect = item => {
+                if (item.objectName === name && item.visible)
                     found.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
             }
-            return found
+            collect(list.listView)
+            return found.sort((a, b) => a.mapToItem(list, 0, 0).y - b.mapToItem(list, 0, 0).y)
         }
 
         // A finger drag down the list, `distance` units in steps of 10.
@@ -67,7 +68,8 @@ Item {
             compare(headers.map(h => h.title), ["Logins", "Admin access"])
             verify(headers[0].first)
             verify(!headers[1].first)
-            compare(list.rows.rowCount(), 2 + 4 + 1)
+            compare(list.listView.count, 4)
+            compare(rows(list, "accountCard").map(c => c.accountId), ["c", "a", "b", "z"])
             const summaries = rows(list, "vaultSummary")
             compare(summaries.length, 1)
             compare(summaries[0].count, 4)

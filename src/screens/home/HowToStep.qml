@@ -16,7 +16,7 @@ T.AbstractButton {
     Accessible.name: number + " · " + title
 
     background: Rectangle {
-        radius: 16
+        radius: VeskTheme.tileRadius
         color: step.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.06) : "transparent"
     }
     contentItem: Item {
@@ -38,17 +38,14 @@ T.AbstractButton {
                 width: parent.width
                 text: step.number + " · " + step.title
                 color: VeskTheme.ink
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 15
-                font.weight: Font.Bold
+                font: VeskFonts.label
                 wrapMode: Text.Wrap
             }
             Text {
                 width: parent.width
                 text: step.body
                 color: VeskTheme.muted
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 13
+                font: VeskFonts.secondary
                 lineHeight: 1.3
                 wrapMode: Text.Wrap
             }

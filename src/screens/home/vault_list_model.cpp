@@ -1,6 +1,6 @@
-#include "screens/vault_list_model.h"
+#include "screens/home/vault_list_model.h"
 
-#include "core/vault_list.h"
+#include "core/vault_account_groups.h"
 
 namespace zelvio {
 
@@ -36,16 +36,9 @@ void VaultListModel::rebuild() {
     const VaultAccountGroups groups = groupVaultAccounts(shown);
 
     std::vector<Row> rows;
-    if (shown.empty() && searching()) {
-        rows.push_back({NoMatch});
-    } else {
-        for (const auto& [section, group] : {std::pair{Regular, &groups.regular}, {AdminAccess, &groups.adminAccess}}) {
-            if (group->empty()) continue;
-            rows.push_back({SectionHeader, section});
-            for (const AuthAccount& account : *group)
-                rows.push_back({Card, section, QString::fromStdString(account.id)});
-        }
-        if (!searching() && !accounts.empty()) rows.push_back({Summary});
+    for (const auto& [group, accountsOfGroup] :
+         {std::pair{kRegular, &groups.regular}, {kAdminAccess, &groups.adminAccess}}) {
+        for (const AuthAccount& account : *accountsOfGroup) rows.push_back({QString::fromStdString(account.id), group});
     }
 
     beginResetModel();
@@ -63,27 +56,17 @@ QVariant VaultListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
-        case KindRole:
-            return row.kind;
-        case SectionRole:
-            return row.section;
-        case FirstRole:
-            return index.row() == 0;
         case AccountIdRole:
             return row.accountId;
-        case CountRole:
-            return accountCount_;
+        case GroupRole:
+            return row.group;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> VaultListModel::roleNames() const {
-    return {{KindRole, "kind"},
-            {SectionRole, "section"},
-            {FirstRole, "first"},
-            {AccountIdRole, "accountId"},
-            {CountRole, "accountCount"}};
+    return {{AccountIdRole, "accountId"}, {GroupRole, "group"}};
 }
 
 }  // namespace zelvio

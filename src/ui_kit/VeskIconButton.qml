@@ -18,7 +18,7 @@ T.AbstractButton {
         radius: width / 2
         color: button.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.10) : "transparent"
     }
-    contentItem: SymbolIcon {
+    contentItem: VeskSymbol {
         size: button.iconSize
         text: button.symbol
         color: button.iconColor

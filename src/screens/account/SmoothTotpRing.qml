@@ -1,18 +1,42 @@
 import QtQuick
 import QtQuick.Shapes
+import Zelvio.Screens
 import Zelvio.UiKit
 
 // The validity ring: a faint full track and, from twelve o'clock clockwise, the arc of the period still left, with
-// the issuer's initial in a tinted disc in the middle.
+// the issuer's initial in a tinted disc in the middle. The ring alone sets its fill: every frame from the card's
+// clock, or once a second (as the seconds change) when motion is reduced.
 Item {
     id: ring
-    property real fraction: 1
+    objectName: "totpRing"
+    property AccountCardState timing
     property color color: VeskTheme.violet
     property color trackColor: VeskTheme.withAlpha(color, 0.16)
     property string initial
 
     readonly property real strokeWidth: 3.4
     readonly property real arcRadius: (Math.min(width, height) - strokeWidth) / 2
+
+    // The part of the period still left, 0 without a code; written by refresh() only.
+    property real fraction: 0
+    readonly property bool available: timing !== null && timing.codeAvailable && timing.period > 0
+    readonly property bool smooth: available && !VeskMotion.reduced && visible
+
+    function refresh() {
+        fraction = !available ? 0 : smooth ? timing.remainingFraction() : timing.remainingSeconds / timing.period
+    }
+
+    onSmoothChanged: refresh()
+    onAvailableChanged: refresh()
+    Component.onCompleted: refresh()
+    FrameAnimation {
+        running: ring.smooth
+        onTriggered: ring.refresh()
+    }
+    Connections {
+        target: ring.timing
+        function onSecondsChanged() { ring.refresh() }
+    }
 
     implicitWidth: 40
     implicitHeight: 40
@@ -60,9 +84,7 @@ Item {
             anchors.centerIn: parent
             text: ring.initial
             color: ring.color
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 13
-            font.weight: Font.ExtraBold
+            font: VeskFonts.initial
         }
     }
 }

@@ -18,7 +18,7 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 5
-        SymbolIcon {
+        VeskSymbol {
             anchors.verticalCenter: parent.verticalCenter
             size: 15
             text: chip.icon
@@ -28,9 +28,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             color: VeskTheme.ink
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 12
-            font.weight: Font.Bold
+            font: VeskFonts.chip
         }
     }
 }

@@ -1,15 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Zelvio.State
+import Zelvio.Screens
 import Zelvio.UiKit
 
 // The first and main screen: the header, the vault by the state of the accounts list, and the scan dock.
 Page {
     id: home
-    // No safe area on a desktop window; phones keep at least 10 units free at the bottom.
-    readonly property real safeBottomInset: 10
-    readonly property real dockHeight: 94 + safeBottomInset + 16
-    readonly property real bottomReserve: dockHeight + 16
+    readonly property real bottomReserve: VeskTheme.scanDockClearance
     readonly property int accountsStatus: AppState.accounts.status
 
     function openPage(title) {
@@ -35,6 +33,8 @@ Page {
     Loader {
         id: content
         objectName: "homeContent"
+        // Scrolled content stops at the header instead of covering its buttons.
+        clip: true
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -87,7 +87,6 @@ Page {
     ScanJewelDock {
         anchors.bottom: parent.bottom
         width: parent.width
-        bottomInset: home.safeBottomInset
         onScan: home.openPage("Scan to sign-in")
     }
 

@@ -24,17 +24,13 @@ Item {
             Text {
                 text: "Zelvio"
                 color: VeskTheme.ink
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 22
-                font.weight: Font.ExtraBold
+                font: VeskFonts.headline
                 Accessible.role: Accessible.Heading
             }
             Text {
                 text: "Your private vault"
                 color: VeskTheme.muted
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 13
-                font.weight: Font.Medium
+                font: VeskFonts.subtitle
             }
         }
     }
@@ -44,21 +40,21 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        HeaderButton {
+        VeskHeaderButton {
             objectName: "addAccountButton"
-            symbol: Icons.add
+            symbol: VeskIcons.add
             tooltip: "Add account"
             onClicked: header.addAccount()
         }
-        HeaderButton {
+        VeskHeaderButton {
             objectName: "passwordsButton"
-            symbol: Icons.key
+            symbol: VeskIcons.key
             tooltip: "Passwords"
             onClicked: header.openPasswords()
         }
-        HeaderButton {
+        VeskHeaderButton {
             objectName: "settingsButton"
-            symbol: Icons.settings
+            symbol: VeskIcons.settings
             tooltip: "Settings"
             onClicked: header.openSettings()
         }

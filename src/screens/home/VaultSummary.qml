@@ -17,12 +17,12 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            radius: 12
+            radius: VeskTheme.smallRadius
             color: VeskTheme.withAlpha(VeskTheme.violet, 0.14)
-            SymbolIcon {
+            VeskSymbol {
                 anchors.centerIn: parent
                 size: 20
-                text: Icons.shield
+                text: VeskIcons.shield
                 color: VeskTheme.violet
             }
         }
@@ -33,15 +33,12 @@ Item {
                 objectName: "summaryLine"
                 text: summary.count + " secured " + (summary.count === 1 ? "account" : "accounts")
                 color: VeskTheme.ink
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.Bold
+                font: VeskFonts.strong
             }
             Text {
                 text: "Codes stay on this phone · refresh every 30s"
                 color: VeskTheme.muted
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 12
+                font: VeskFonts.caption
             }
         }
     }

@@ -13,12 +13,12 @@ SettingsSurface {
     padding: 0
     implicitHeight: 56
 
-    SymbolIcon {
+    VeskSymbol {
         id: searchSymbol
         x: 14
         anchors.verticalCenter: parent.verticalCenter
         size: 22
-        text: Icons.search
+        text: VeskIcons.search
         color: VeskTheme.violet
     }
     TextField {
@@ -31,20 +31,19 @@ SettingsSurface {
         placeholderText: "Search accounts"
         placeholderTextColor: VeskTheme.muted
         color: VeskTheme.ink
-        font.family: VeskTheme.fontFamily
-        font.pixelSize: 16
+        font: VeskFonts.input
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         EnterKey.type: Qt.EnterKeySearch
         background: null
         selectByMouse: true
     }
-    IconButton {
+    VeskIconButton {
         id: clear
         objectName: "clearAndClose"
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        symbol: Icons.cancel
+        symbol: VeskIcons.cancel
         iconColor: VeskTheme.muted
         tooltip: "Clear and close"
         onClicked: field.clearAndClose()

@@ -1,11 +1,11 @@
 import QtQuick
 
-// One Material Icons glyph, centerd in a square of `size`.
+// One Material Icons glyph, centered in a square of `size`.
 Text {
     property real size: 24
     width: size
     height: size
-    font.family: VeskTheme.iconFontFamily
+    font.family: VeskFonts.symbolFamily
     font.pixelSize: size
     color: VeskTheme.ink
     horizontalAlignment: Text.AlignHCenter

@@ -271,4 +271,4 @@ private slots:
 }  // namespace zelvio
 
 QTEST_GUILESS_MAIN(zelvio::VaultListsTest)
-#include "vault_lists_test.moc"
+#include "document_lists_test.moc"

@@ -1,7 +1,8 @@
 import QtQuick
 import Zelvio.UiKit
 
-// A group's heading in the vault list; the first item of the list keeps the smaller gap above it.
+// A group's heading in the vault list, with the list's gap to the group's first card below it; the first heading
+// of the list keeps the smaller gap above it.
 Item {
     objectName: "sectionHeader"
     id: header
@@ -9,14 +10,14 @@ Item {
     property string icon
     property bool first
 
-    implicitHeight: (first ? 4 : 18) + row.implicitHeight + 8
+    implicitHeight: (first ? 4 : 18) + row.implicitHeight + 8 + 10
 
     Row {
         id: row
         y: header.first ? 4 : 18
         x: 4
         spacing: 8
-        SymbolIcon {
+        VeskSymbol {
             anchors.verticalCenter: parent.verticalCenter
             size: 18
             text: header.icon
@@ -26,9 +27,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: header.title
             color: VeskTheme.ink
-            font.family: VeskTheme.fontFamily
-            font.pixelSize: 15
-            font.weight: Font.ExtraBold
+            font: VeskFonts.groupTitle
             Accessible.role: Accessible.Heading
         }
     }

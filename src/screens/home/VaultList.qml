@@ -4,8 +4,8 @@ import Zelvio.Screens
 import Zelvio.State
 import Zelvio.UiKit
 
-// The accounts under their group headers with the summary last, and the search that opens by pulling the list
-// down 36 units at its top. Closing the search ("Clear and close") is the only way to drop the filter.
+// The accounts under their group headings with the summary as the footer, a placeholder when a search finds
+// nothing, and the search that opens by pulling the list down 36 units at its top. Closing the search ("Clear and close") is the only way to drop the filter.
 Item {
     id: vaultList
     property real bottomReserve: 0
@@ -68,7 +68,7 @@ Item {
         height: vaultList.reveal * (search.implicitHeight + 10)
         clip: true
 
-        SearchField {
+        VeskSearchField {
             id: search
             width: parent.width
             height: implicitHeight
@@ -116,49 +116,38 @@ Item {
             }
         }
 
-        delegate: Item {
-            id: row
-            required property int kind
-            required property int section
-            required property bool first
-            required property string accountId
-            required property int accountCount
-
+        delegate: AccountCard {
             width: ListView.view.width
-            height: loader.item ? loader.item.implicitHeight : 0
+            onEditRequested: id => vaultList.editRequested(id)
+        }
 
-            Loader {
-                id: loader
-                width: parent.width
-                sourceComponent: row.kind === VaultListModel.Card ? card
-                               : row.kind === VaultListModel.SectionHeader ? header
-                               : row.kind === VaultListModel.Summary ? summary : noMatch
-            }
-            Component {
-                id: card
-                AccountCard {
-                    accountId: row.accountId
-                    onEditRequested: id => vaultList.editRequested(id)
-                }
-            }
-            Component {
-                id: header
-                SectionHeader {
-                    first: row.first
-                    title: row.section === VaultListModel.AdminAccess ? "Admin access" : "Logins"
-                    icon: row.section === VaultListModel.AdminAccess ? Icons.adminPanel : Icons.login
-                }
-            }
-            Component {
+        section.property: "group"
+        section.delegate: SectionHeader {
+            required property string section
+            readonly property bool admin: section === "adminAccess"
+            first: section === rows.firstGroup
+            title: admin ? "Admin access" : "Logins"
+            icon: admin ? VeskIcons.adminPanel : VeskIcons.login
+        }
+
+        // The summary closes the whole list, never a search result.
+        footer: Item {
+            width: ListView.view.width
+            height: summary.visible ? view.spacing + summary.implicitHeight : 0
+            VaultSummary {
                 id: summary
-                VaultSummary {
-                    count: row.accountCount
-                }
+                y: view.spacing
+                width: parent.width
+                visible: !rows.searching && rows.accountCount > 0
+                count: rows.accountCount
             }
-            Component {
-                id: noMatch
-                NoMatchView {}
-            }
+        }
+
+        // An empty list stands at its top without its top margin.
+        NoMatchView {
+            y: view.topMargin
+            width: view.width
+            visible: rows.searching && view.count === 0
         }
     }
 }

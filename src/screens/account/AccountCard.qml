@@ -10,7 +10,7 @@ import Zelvio.UiKit
 Item {
     id: card
     objectName: "accountCard"
-    property string accountId
+    required property string accountId
     // Opens the editor for this account.
     signal editRequested(string accountId)
 
@@ -26,26 +26,14 @@ Item {
         accountId: card.accountId
     }
 
-    // The ring follows the clock every frame; with motion reduced it moves with the card, once a second.
-    FrameAnimation {
-        running: !Motion.reduced && card.visible && cardState.codeAvailable
-        onTriggered: ring.fraction = cardState.remainingFraction()
-    }
-    Binding {
-        target: ring
-        property: "fraction"
-        when: Motion.reduced || !cardState.codeAvailable
-        value: cardState.period > 0 && cardState.codeAvailable ? cardState.remainingSeconds / cardState.period : 0
-    }
-
     SettingsSurface {
         id: surface
         width: parent.width
         radius: VeskTheme.cardRadius
         padding: 14
         washStart: VeskTheme.withAlpha("white", 0.98)
-        washMiddle: VeskTheme.blend("#FFFFFF", card.normalAccent, 0.05)
-        washEnd: VeskTheme.blend("#FFFFFF", card.normalAccent, 0.11)
+        washMiddle: VeskTheme.blend("white", card.normalAccent, 0.05)
+        washEnd: VeskTheme.blend("white", card.normalAccent, 0.11)
         implicitHeight: content.implicitHeight + 2 * padding
 
         // The accent line along the left edge, fading out at both ends.
@@ -75,8 +63,7 @@ Item {
                 SmoothTotpRing {
                     id: ring
                     anchors.verticalCenter: parent.verticalCenter
-                    // Right from the first frame; the frame animation takes over from there.
-                    fraction: cardState.period >= 0 ? cardState.remainingFraction() : 0
+                    timing: cardState
                     color: card.accent
                     initial: cardState.initial
                 }
@@ -88,9 +75,7 @@ Item {
                         width: parent.width
                         text: cardState.issuer
                         color: VeskTheme.ink
-                        font.family: VeskTheme.fontFamily
-                        font.pixelSize: 16
-                        font.weight: Font.Bold
+                        font: VeskFonts.title
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -98,8 +83,7 @@ Item {
                         width: parent.width
                         text: cardState.label
                         color: VeskTheme.muted
-                        font.family: VeskTheme.fontFamily
-                        font.pixelSize: 13
+                        font: VeskFonts.secondary
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
@@ -112,15 +96,13 @@ Item {
                     horizontalAlignment: Text.AlignRight
                     text: cardState.codeAvailable ? cardState.remainingSeconds + "s" : ""
                     color: cardState.urgent ? VeskTheme.pink : VeskTheme.muted
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.Bold
+                    font: VeskFonts.strong
                 }
-                IconButton {
+                VeskIconButton {
                     id: menuButton
                     objectName: "actionsButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    symbol: Icons.moreVert
+                    symbol: VeskIcons.moreVert
                     iconColor: VeskTheme.muted
                     tooltip: "Account actions"
                     onClicked: card.openActions()
@@ -130,7 +112,7 @@ Item {
             Rectangle {
                 width: parent.width
                 height: 58
-                radius: 12
+                radius: VeskTheme.smallRadius
                 color: VeskTheme.withAlpha("white", 0.86)
                 border.width: 1
                 border.color: VeskTheme.withAlpha(card.normalAccent, 0.16)
@@ -151,10 +133,7 @@ Item {
                     contentItem: Text {
                         text: cardState.codeAvailable ? cardState.codeText : "Code unavailable"
                         color: cardState.codeAvailable ? VeskTheme.ink : VeskTheme.muted
-                        font.family: VeskTheme.fontFamily
-                        font.pixelSize: cardState.codeAvailable ? 28 : 16
-                        font.weight: cardState.codeAvailable ? Font.ExtraBold : Font.Bold
-                        font.letterSpacing: cardState.codeAvailable ? 2 : 0
+                        font: cardState.codeAvailable ? VeskFonts.codeDigits : VeskFonts.title
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
                     }
@@ -171,14 +150,14 @@ Item {
                         objectName: "eyeButton"
                         visible: cardState.codesHidden
                         accent: card.normalAccent
-                        symbol: cardState.revealed ? Icons.visibilityOff : Icons.visibility
+                        symbol: cardState.revealed ? VeskIcons.visibilityOff : VeskIcons.visibility
                         tooltip: cardState.revealed ? "Hide code" : "Reveal code"
                         onClicked: cardState.toggleReveal()
                     }
                     CodeWellIcon {
                         objectName: "copyButton"
                         accent: card.normalAccent
-                        symbol: Icons.copy
+                        symbol: VeskIcons.copy
                         tooltip: "Copy code"
                         onClicked: card.copy()
                     }
@@ -189,8 +168,7 @@ Item {
                 width: parent.width
                 text: cardState.codeProblem
                 color: VeskTheme.muted
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 12
+                font: VeskFonts.caption
                 wrapMode: Text.Wrap
             }
         }
@@ -218,13 +196,13 @@ Item {
             onClosed: destroy()
             VeskMenuItem {
                 text: "Edit"
-                symbol: Icons.edit
+                symbol: VeskIcons.edit
                 onTriggered: card.editRequested(card.accountId)
             }
             VeskMenuItem {
                 objectName: "deleteAction"
                 text: "Delete"
-                symbol: Icons.deleteForever
+                symbol: VeskIcons.deleteForever
                 onTriggered: card.askToDelete()
             }
         }

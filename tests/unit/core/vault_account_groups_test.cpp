@@ -1,4 +1,4 @@
-#include "core/vault_list.h"
+#include "core/vault_account_groups.h"
 
 #include <gtest/gtest.h>
 

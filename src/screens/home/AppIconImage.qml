@@ -6,7 +6,7 @@ Item {
     id: icon
     property real radius: width * 0.27
 
-    SoftShadow {
+    VeskSoftShadow {
         visible: image.status === Image.Ready
         anchors.fill: parent
         radius: icon.radius
@@ -27,7 +27,7 @@ Item {
     SettingsPastelIcon {
         visible: image.status === Image.Error
         anchors.centerIn: parent
-        icon: Icons.shield
+        icon: VeskIcons.shield
         label: "Zelvio"
     }
 }

@@ -11,9 +11,9 @@
 
 namespace zelvio {
 
-// The rows of the home list: the accounts that match the query, grouped under "Logins" and "Admin access", then
-// the summary; or the no-match row when a search finds nothing. Rows carry no secrets: a card row names its
-// account by id.
+// The accounts of the home list: those that match the query, regular accounts first and admin accounts after
+// them, each group sorted. The view draws the group headings from the group role. Rows carry no secrets: a row
+// names its account by id.
 class VaultListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -21,14 +21,13 @@ class VaultListModel : public QAbstractListModel {
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY queryChanged)
     Q_PROPERTY(int accountCount READ accountCount NOTIFY rowsRebuilt)
+    Q_PROPERTY(QString firstGroup READ firstGroup NOTIFY rowsRebuilt)
 
 public:
-    enum Kind { SectionHeader, Card, Summary, NoMatch };
-    Q_ENUM(Kind)
-    enum Role { KindRole = Qt::UserRole + 1, SectionRole, FirstRole, AccountIdRole, CountRole };
-    // Which group a section header opens.
-    enum Section { Regular, AdminAccess };
-    Q_ENUM(Section)
+    enum Role { AccountIdRole = Qt::UserRole + 1, GroupRole };
+    // The group keys, in list order.
+    static inline const QString kRegular = QStringLiteral("regular");
+    static inline const QString kAdminAccess = QStringLiteral("adminAccess");
 
     explicit VaultListModel(QObject* parent = nullptr);
 
@@ -40,6 +39,8 @@ public:
     bool searching() const;
     // All accounts of the vault, matching or not.
     int accountCount() const { return accountCount_; }
+    // The group of the first row, empty without rows: its heading keeps the smaller gap above it.
+    QString firstGroup() const { return rows_.empty() ? QString() : rows_.front().group; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -52,9 +53,8 @@ signals:
 
 private:
     struct Row {
-        Kind kind;
-        Section section = Regular;
-        QString accountId{};
+        QString accountId;
+        QString group;
     };
 
     void rebuild();

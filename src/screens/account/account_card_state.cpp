@@ -1,21 +1,16 @@
-#include "screens/account_card_state.h"
+#include "screens/account/account_card_state.h"
 
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 
 #include "core/humanize_error.h"
 #include "core/totp.h"
 #include "screens/timed_clipboard.h"
-#include "ui_kit/text_hash.h"
+#include "ui_kit/accent_palette.h"
 
 namespace zelvio {
 namespace {
-
-// Violet, blue, teal, pink, amber.
-const std::array<QColor, 5> kAccents = {QColor(0x7C, 0x6F, 0xF0), QColor(0x6F, 0xB1, 0xF0), QColor(0x5C, 0xCB, 0xB4),
-                                        QColor(0xF3, 0x8F, 0xB6), QColor(0xF6, 0xB9, 0x64)};
 
 // Starts a task nobody waits for; a failure has already been answered by republishing the previous list.
 void runUnawaited(QCoro::Task<> task) {
@@ -129,7 +124,7 @@ QString AccountCardState::initial() const {
 }
 
 QColor AccountCardState::accent() const {
-    return kAccents[stableTextHash(issuer()) % kAccents.size()];
+    return accentFor(issuer()).accent;
 }
 
 int AccountCardState::period() const {

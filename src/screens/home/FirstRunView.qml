@@ -23,7 +23,7 @@ Flickable {
 
         SettingsSurface {
             width: parent.width
-            radius: 28
+            radius: VeskTheme.heroRadius
             padding: firstRun.compact ? 18 : 22
             implicitHeight: hero.implicitHeight + 2 * padding
 
@@ -78,9 +78,7 @@ Flickable {
                     width: parent.width
                     text: "A quiet vault for living codes"
                     color: VeskTheme.ink
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 22
-                    font.weight: Font.ExtraBold
+                    font: VeskFonts.headline
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
@@ -90,8 +88,7 @@ Flickable {
                     text: "Codes stay on this device. Enroll with a Chirpel circular visual code — "
                           + "ordinary QR and otpauth links are rejected."
                     color: VeskTheme.muted
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 14
+                    font: VeskFonts.bodySmall
                     lineHeight: 1.4
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -104,14 +101,14 @@ Flickable {
                     Row {
                         id: chips
                         spacing: 8
-                        FeatureChip { icon: Icons.lock; text: "Encrypted vault" }
-                        FeatureChip { icon: Icons.phoneLocked; text: "On-device" }
-                        FeatureChip { icon: Icons.circularCode; text: "Circular codes" }
+                        VeskChip { icon: VeskIcons.lock; text: "Encrypted vault" }
+                        VeskChip { icon: VeskIcons.phoneLocked; text: "On-device" }
+                        VeskChip { icon: VeskIcons.circularCode; text: "Circular codes" }
                     }
                 }
                 VeskFilledButton {
                     width: parent.width
-                    symbol: Icons.add
+                    symbol: VeskIcons.add
                     text: "Add your first account"
                     onClicked: firstRun.addAccount()
                 }
@@ -120,7 +117,7 @@ Flickable {
 
         SettingsSurface {
             width: parent.width
-            radius: 28
+            radius: VeskTheme.heroRadius
             padding: firstRun.compact ? 16 : 20
             implicitHeight: howTo.implicitHeight + 2 * padding
 
@@ -132,24 +129,21 @@ Flickable {
                 Text {
                     text: "How to use Zelvio"
                     color: VeskTheme.ink
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 18
-                    font.weight: Font.ExtraBold
+                    font: VeskFonts.heading
                     Accessible.role: Accessible.Heading
                 }
                 Text {
                     width: parent.width
                     text: "Three quiet steps — then codes appear here every 30 seconds."
                     color: VeskTheme.muted
-                    font.family: VeskTheme.fontFamily
-                    font.pixelSize: 13
+                    font: VeskFonts.secondary
                     wrapMode: Text.Wrap
                     bottomPadding: 4
                 }
                 HowToStep {
                     width: parent.width
                     number: 1
-                    symbol: Icons.circularCode
+                    symbol: VeskIcons.circularCode
                     iconColor: VeskTheme.pink
                     title: "Open a circular visual code"
                     body: "In Chirpel (or another Zelvio-aware app), show the enrollment code — not a square QR."
@@ -158,7 +152,7 @@ Flickable {
                 HowToStep {
                     width: parent.width
                     number: 2
-                    symbol: Icons.camera
+                    symbol: VeskIcons.camera
                     iconColor: VeskTheme.violet
                     title: "Scan or import the image"
                     body: "Tap Add account, then scan with the camera or pick the code from your gallery."
@@ -167,7 +161,7 @@ Flickable {
                 HowToStep {
                     width: parent.width
                     number: 3
-                    symbol: Icons.dialpad
+                    symbol: VeskIcons.dialpad
                     iconColor: VeskTheme.teal
                     title: "Copy the rotating code"
                     body: "When you sign in, copy the 6-digit code from this home screen. It refreshes automatically."

@@ -15,10 +15,10 @@ Item {
     }
     Repeater {
         model: [
-            { x: -0.30, y: 0.18, size: 0.90, color: "#5CCBB4", alpha: 0.10 },
-            { x: 0.62, y: -0.10, size: 0.75, color: "#F38FB6", alpha: 0.11 },
-            { x: 0.55, y: 0.55, size: 0.95, color: "#6FB1F0", alpha: 0.09 },
-            { x: -0.25, y: 0.78, size: 0.70, color: "#7C6FF0", alpha: 0.09 }
+            { x: -0.30, y: 0.18, size: 0.90, color: VeskTheme.teal, alpha: 0.10 },
+            { x: 0.62, y: -0.10, size: 0.75, color: VeskTheme.pink, alpha: 0.11 },
+            { x: 0.55, y: 0.55, size: 0.95, color: VeskTheme.sky, alpha: 0.09 },
+            { x: -0.25, y: 0.78, size: 0.70, color: VeskTheme.violet, alpha: 0.09 }
         ]
         Shape {
             id: circle

@@ -7,15 +7,14 @@ import Zelvio.UiKit
 // motion is reduced), over a strip that fades the list into the page.
 Item {
     id: dock
-    property real bottomInset: 10
     signal scan()
 
-    height: 94 + bottomInset + 16
+    height: VeskTheme.scanDockHeight
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
-        height: dock.bottomInset + 14
+        height: VeskTheme.safeBottomInset + 14
         enabled: false
         gradient: Gradient {
             GradientStop { position: 0; color: VeskTheme.withAlpha(VeskTheme.page, 0) }
@@ -29,11 +28,11 @@ Item {
         height: 94
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: dock.bottomInset + 4
+        anchors.bottomMargin: VeskTheme.safeBottomInset + 4
 
         property real turn: 0
         NumberAnimation on turn {
-            running: !Motion.reduced && dock.visible
+            running: !VeskMotion.reduced && dock.visible
             from: 0
             to: 1
             duration: 2400
@@ -55,10 +54,10 @@ Item {
                     centerX: 47
                     centerY: 47
                     angle: 90
-                    GradientStop { position: 0; color: "#7C6FF0" }
-                    GradientStop { position: 0.35; color: "#5CCBB4" }
-                    GradientStop { position: 0.65; color: "#F38FB6" }
-                    GradientStop { position: 1; color: "#007C6FF0" }
+                    GradientStop { position: 0; color: VeskTheme.violet }
+                    GradientStop { position: 0.35; color: VeskTheme.teal }
+                    GradientStop { position: 0.65; color: VeskTheme.pink }
+                    GradientStop { position: 1; color: VeskTheme.withAlpha(VeskTheme.violet, 0) }
                 }
                 // Outer and inner circle: the ring between them is filled.
                 startX: 94
@@ -82,7 +81,7 @@ Item {
             onClicked: dock.scan()
 
             background: Item {
-                SoftShadow {
+                VeskSoftShadow {
                     anchors.fill: parent
                     radius: 37
                     color: VeskTheme.withAlpha(VeskTheme.violet, 0.40)
@@ -93,8 +92,8 @@ Item {
                     anchors.fill: parent
                     radius: 37
                     gradient: Gradient {
-                        GradientStop { position: 0; color: button.pressed ? "#6E61E6" : "#9186F7" }
-                        GradientStop { position: 1; color: button.pressed ? "#5A4CD6" : "#6A5CE6" }
+                        GradientStop { position: 0; color: button.pressed ? VeskTheme.gemPressedTop : VeskTheme.gemTop }
+                        GradientStop { position: 1; color: button.pressed ? VeskTheme.gemPressedBottom : VeskTheme.gemBottom }
                     }
                 }
                 // The gem's facet light.
@@ -107,9 +106,9 @@ Item {
                     color: VeskTheme.withAlpha("white", 0.16)
                 }
             }
-            contentItem: SymbolIcon {
+            contentItem: VeskSymbol {
                 size: 32
-                text: Icons.scanner
+                text: VeskIcons.scanner
                 color: "white"
             }
         }

@@ -18,7 +18,7 @@ T.AbstractButton {
         radius: 10
         color: VeskTheme.withAlpha(button.accent, button.pressed ? 0.24 : 0.14)
     }
-    contentItem: SymbolIcon {
+    contentItem: VeskSymbol {
         size: 18
         text: button.symbol
         color: button.accent

@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvio.UiKit
 
 // The header's mark: the 44 x 44 app icon inside 54 x 54 orbit rings.
 Item {
@@ -13,6 +14,6 @@ Item {
         anchors.centerIn: parent
         width: 44
         height: 44
-        radius: 12
+        radius: VeskTheme.smallRadius
     }
 }

@@ -8,7 +8,7 @@ Item {
     Accessible.ignored: true
 
     Repeater {
-        model: [{ scale: 1.0, color: "#F38FB6" }, { scale: 0.84, color: "#7C6FF0" }, { scale: 0.68, color: "#6FB1F0" }]
+        model: [{ scale: 1.0, color: VeskTheme.pink }, { scale: 0.84, color: VeskTheme.violet }, { scale: 0.68, color: VeskTheme.sky }]
         Rectangle {
             anchors.centerIn: parent
             width: orbit.width * modelData.scale
@@ -26,7 +26,7 @@ Item {
             width: orbit.dotSize
             height: width
             radius: width / 2
-            color: "#5CCBB4"
+            color: VeskTheme.teal
             x: orbit.width / 2 + orbitRadius * Math.cos(modelData.angle * Math.PI / 180) - width / 2
             y: orbit.height / 2 + orbitRadius * Math.sin(modelData.angle * Math.PI / 180) - height / 2
         }

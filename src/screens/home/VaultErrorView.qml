@@ -11,7 +11,7 @@ Item {
     SettingsSurface {
         anchors.centerIn: parent
         width: parent.width - 48
-        radius: 24
+        radius: VeskTheme.surfaceRadius
         padding: 22
         implicitHeight: column.implicitHeight + 2 * padding
 
@@ -27,8 +27,7 @@ Item {
                 text: "Zelvio could not open the encrypted vault.\n\n" + errorView.description
                       + "\n\nNo plaintext fallback was used."
                 color: VeskTheme.ink
-                font.family: VeskTheme.fontFamily
-                font.pixelSize: 15
+                font: VeskFonts.body
                 lineHeight: 1.35
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

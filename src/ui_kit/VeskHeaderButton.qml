@@ -15,11 +15,11 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 14
-        color: button.pressed ? "#F3F1FB" : "white"
+        color: button.pressed ? VeskTheme.pressedPanel : "white"
         border.width: 1
         border.color: VeskTheme.stroke
     }
-    contentItem: SymbolIcon {
+    contentItem: VeskSymbol {
         size: 22
         text: button.symbol
         color: VeskTheme.ink
