@@ -1,5 +1,8 @@
 # A folder that is also a QML module: a static library zelvio::<name> backing the module URI, built into
 # ${PROJECT_BINARY_DIR}/qml/<URI as path>. Set QT_QML_SINGLETON_TYPE on QML files before the call.
+# QML_DEPENDS names the QML modules whose types the module's C++ types use (QtQuick for QColor, another
+# Zelvio module for its classes): they become "depends" lines of its qmldir, so qmllint and the QML compiler
+# resolve those types. They change nothing at run time.
 # Every module except the TOP_LEVEL one (the app's root view, whose plugin its executables link
 # themselves) joins zelvio::qml_plugins, the one list of plugins a program that runs the QML links:
 # that target links the plugins, and its header qml_plugins.h imports them (include it in exactly one
@@ -9,7 +12,7 @@ add_library(zelvio::qml_plugins ALIAS zelvio_qml_plugins)
 target_include_directories(zelvio_qml_plugins INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
 function(zelvio_qml_module name)
-  cmake_parse_arguments(ARG "TOP_LEVEL" "URI" "SOURCES;QML_FILES;RESOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TOP_LEVEL" "URI" "SOURCES;QML_FILES;RESOURCES;DEPS;PRIVATE_DEPS;QML_DEPENDS" ${ARGN})
   qt_add_library(zelvio_${name} STATIC)
   add_library(zelvio::${name} ALIAS zelvio_${name})
 
@@ -19,6 +22,9 @@ function(zelvio_qml_module name)
       list(APPEND module_files ${kind} ${ARG_${kind}})
     endif()
   endforeach()
+  if(ARG_QML_DEPENDS)
+    list(APPEND module_files DEPENDENCIES ${ARG_QML_DEPENDS})
+  endif()
   string(REPLACE "." "/" uri_path ${ARG_URI})
   qt_add_qml_module(zelvio_${name}
     URI ${ARG_URI}

@@ -10,8 +10,8 @@ Item {
     property string label: "Loading"
 
     readonly property bool playing: !VeskMotion.reduced && visible
-    property real bob: 0
-    property real flap: 0
+    property real bob
+    property real flap
 
     implicitWidth: size
     implicitHeight: playing ? size * 1.28 : size

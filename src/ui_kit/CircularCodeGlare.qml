@@ -6,7 +6,7 @@ import QtQuick.Shapes
 // the rest. Clipped to the oval of the item; takes no input; nothing is drawn when motion is reduced.
 Shape {
     id: glare
-    property real phase: 0
+    property real phase
     readonly property real band: 0.4 * width
     readonly property real bandLeft: phase / 0.29 * (width + band) - band
 

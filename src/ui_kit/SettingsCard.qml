@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A panel holding a column of tiles, with a faint violet divider between neighbours.
@@ -24,6 +26,7 @@ Item {
     Repeater {
         model: Math.max(0, column.children.length - 1)
         Rectangle {
+            required property int index
             readonly property Item above: column.children[index]
             x: 16
             y: above ? above.y + above.height : 0

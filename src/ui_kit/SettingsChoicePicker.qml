@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Window
@@ -28,6 +30,7 @@ Item {
             model: picker.choices
             T.AbstractButton {
                 id: tile
+                required property SettingsChoice modelData
                 readonly property bool selected: modelData.value === picker.selectedValue
                 width: picker.tileWidth
                 height: 56
@@ -59,13 +62,13 @@ Item {
                     VeskSymbol {
                         anchors.horizontalCenter: parent.horizontalCenter
                         size: 18
-                        text: modelData.icon
+                        text: tile.modelData.icon
                         color: tile.selected ? VeskTheme.violet : VeskTheme.muted
                     }
                     Text {
                         width: tile.width - 12
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: modelData.label
+                        text: tile.modelData.label
                         color: VeskTheme.ink
                         font: tile.selected ? VeskFonts.choiceSelected : VeskFonts.choice
                         horizontalAlignment: Text.AlignHCenter

@@ -26,7 +26,11 @@ T.AbstractButton {
         color: tile.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.06) : "transparent"
     }
 
-    contentItem: Item {
+    // Built with the tile rather than deferred: leading and trailing are moved into their holders while the tile
+    // is being made.
+    contentItem: content
+    Item {
+        id: content
         implicitHeight: row.implicitHeight
         Row {
             id: row

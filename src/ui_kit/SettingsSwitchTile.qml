@@ -19,5 +19,9 @@ SettingsListTile {
         checked: tile.value
         enabled: tile.enabled
     }
-    onClicked: changeAction(!value)
+    onClicked: {
+        // Called through a local: the linter cannot tell that a var property holds a function.
+        const action = changeAction
+        action(!value)
+    }
 }

@@ -20,7 +20,11 @@ T.Button {
         color: button.down ? Qt.darker(button.fill, 1.12) : button.fill
         opacity: button.enabled ? 1 : 0.5
     }
-    contentItem: Item {
+    // A child handed over as the contentItem: the button's size reads the row inside, and an id inside a deferred
+    // contentItem would build it at once anyway.
+    contentItem: content
+    Item {
+        id: content
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A soft drop shadow under a rounded shape of the same size: rings of falling opacity spread `blur` units out,
@@ -12,6 +14,7 @@ Item {
     Repeater {
         model: 4
         Rectangle {
+            required property int index
             readonly property real spread: shadow.blur * (index + 1) / 4
             x: -spread
             y: shadow.offsetY - spread

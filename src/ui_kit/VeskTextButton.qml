@@ -4,8 +4,8 @@ import QtQuick.Templates as T
 // A quiet button: violet text on nothing.
 T.Button {
     id: button
-    implicitWidth: Math.max(64, label.implicitWidth + leftPadding + rightPadding)
-    implicitHeight: label.implicitHeight + topPadding + bottomPadding
+    implicitWidth: Math.max(64, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 18
     rightPadding: 18
     topPadding: 14
@@ -17,7 +17,6 @@ T.Button {
         color: button.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.10) : "transparent"
     }
     contentItem: Text {
-        id: label
         text: button.text
         color: VeskTheme.violet
         font: VeskFonts.label

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
@@ -175,18 +177,19 @@ Item {
     }
 
     function copy() {
+        // The linter of Qt 6.4 knows no qint64 (qlonglong) property type.
         if (cardState.copyCode())
-            Messages.show("Code copied · clears in " + AppState.settings.clipboardClearSeconds + " seconds")
+            Messages.show("Code copied · clears in " + AppState.settings.clipboardClearSeconds + " seconds") // qmllint disable type
     }
 
     // The menu and the dialog are made when asked for: most cards never show them, and a screenful of cards
     // starts faster without them.
     function openActions() {
-        actionsMenu.createObject(card).popup(menuButton, 0, menuButton.height)
+        (actionsMenu.createObject(card) as VeskMenu).popup(menuButton, 0, menuButton.height)
     }
 
     function askToDelete() {
-        deleteDialog.createObject(card).open()
+        (deleteDialog.createObject(card) as VeskConfirmDialog).open()
     }
 
     Component {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Shapes
 import Zelvio.UiKit
@@ -22,6 +24,7 @@ Item {
         ]
         Shape {
             id: circle
+            required property var modelData
             readonly property real radius: modelData.size * wash.width / 2
             x: modelData.x * wash.width
             y: modelData.y * wash.height
@@ -36,9 +39,9 @@ Item {
                     centerRadius: circle.radius
                     focalX: circle.radius
                     focalY: circle.radius
-                    GradientStop { position: 0; color: VeskTheme.withAlpha(modelData.color, modelData.alpha) }
-                    GradientStop { position: 0.7; color: VeskTheme.withAlpha(modelData.color, modelData.alpha * 0.7) }
-                    GradientStop { position: 1; color: VeskTheme.withAlpha(modelData.color, 0) }
+                    GradientStop { position: 0; color: VeskTheme.withAlpha(circle.modelData.color, circle.modelData.alpha) }
+                    GradientStop { position: 0.7; color: VeskTheme.withAlpha(circle.modelData.color, circle.modelData.alpha * 0.7) }
+                    GradientStop { position: 1; color: VeskTheme.withAlpha(circle.modelData.color, 0) }
                 }
                 startX: 0
                 startY: circle.radius

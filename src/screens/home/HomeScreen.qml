@@ -7,7 +7,6 @@ import Zelvio.UiKit
 // The first and main screen: the header, the vault by the state of the accounts list, and the scan dock.
 Page {
     id: home
-    readonly property real bottomReserve: VeskTheme.scanDockClearance
     readonly property int accountsStatus: AppState.accounts.status
 
     function openPage(title) {
@@ -42,6 +41,14 @@ Page {
                        : home.accountsStatus === ListNotifier.Failed ? vaultError
                        : AppState.accounts.count === 0 ? firstRun : vaultList
     }
+    // The views below reach this page through here: Qt 6.4's Loader cannot build bound components, so the
+    // components cannot name the page's id.
+    Connections {
+        target: content.item
+        ignoreUnknownSignals: true
+        function onAddAccount() { home.openPage("Add account") }
+        function onEditRequested() { home.openPage("Edit account") }
+    }
 
     Component {
         id: loading
@@ -49,7 +56,7 @@ Page {
             objectName: "loadingView"
             BirdLoader {
                 anchors.centerIn: parent
-                anchors.verticalCenterOffset: -home.bottomReserve / 2
+                anchors.verticalCenterOffset: -VeskTheme.scanDockClearance / 2
                 size: 40
                 label: "Loading"
             }
@@ -71,16 +78,14 @@ Page {
         id: firstRun
         FirstRunView {
             objectName: "firstRunView"
-            bottomReserve: home.bottomReserve
-            onAddAccount: home.openPage("Add account")
+            bottomReserve: VeskTheme.scanDockClearance
         }
     }
     Component {
         id: vaultList
         VaultList {
             objectName: "vaultList"
-            bottomReserve: home.bottomReserve
-            onEditRequested: home.openPage("Edit account")
+            bottomReserve: VeskTheme.scanDockClearance
         }
     }
 

@@ -11,7 +11,7 @@ T.AbstractButton {
     property string symbol
     property color iconColor
 
-    implicitHeight: Math.max(badge.height, texts.implicitHeight) + 20
+    implicitHeight: implicitContentHeight + 20
     Accessible.role: Accessible.Button
     Accessible.name: number + " · " + title
 
@@ -19,19 +19,17 @@ T.AbstractButton {
         radius: VeskTheme.tileRadius
         color: step.pressed ? VeskTheme.withAlpha(VeskTheme.violet, 0.06) : "transparent"
     }
-    contentItem: Item {
+    // No ids in here: an id would make Qt build the deferred contentItem at once.
+    contentItem: Row {
+        spacing: 14
         SettingsPastelIcon {
-            id: badge
             y: 10
             icon: step.symbol
             label: step.title
             iconColor: step.iconColor
         }
         Column {
-            id: texts
-            anchors.left: badge.right
-            anchors.leftMargin: 14
-            anchors.right: parent.right
+            width: parent.width - x
             y: 10
             spacing: 3
             Text {

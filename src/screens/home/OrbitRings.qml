@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Zelvio.UiKit
 
@@ -10,6 +12,7 @@ Item {
     Repeater {
         model: [{ scale: 1.0, color: VeskTheme.pink }, { scale: 0.84, color: VeskTheme.violet }, { scale: 0.68, color: VeskTheme.sky }]
         Rectangle {
+            required property var modelData
             anchors.centerIn: parent
             width: orbit.width * modelData.scale
             height: width
@@ -22,6 +25,7 @@ Item {
     Repeater {
         model: [{ angle: -35, scale: 1.0 }, { angle: 120, scale: 0.84 }, { angle: 215, scale: 1.0 }]
         Rectangle {
+            required property var modelData
             readonly property real orbitRadius: orbit.width * modelData.scale / 2
             width: orbit.dotSize
             height: width

@@ -30,7 +30,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: VeskTheme.safeBottomInset + 4
 
-        property real turn: 0
+        property real turn
         NumberAnimation on turn {
             running: !VeskMotion.reduced && dock.visible
             from: 0

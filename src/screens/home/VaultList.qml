@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zelvio.Screens
 import Zelvio.State
 import Zelvio.UiKit
@@ -122,24 +121,29 @@ Item {
         }
 
         section.property: "group"
+        // The view makes its section headings and footer in contexts of its own, where this file's ids are out
+        // of reach (Qt 6.4 cannot bind such components to the file): they reach the model through the view.
         section.delegate: SectionHeader {
             required property string section
             readonly property bool admin: section === "adminAccess"
-            first: section === rows.firstGroup
+            first: section === (ListView.view.model as VaultListModel).firstGroup
             title: admin ? "Admin access" : "Logins"
             icon: admin ? VeskIcons.adminPanel : VeskIcons.login
         }
 
         // The summary closes the whole list, never a search result.
         footer: Item {
-            width: ListView.view.width
-            height: summary.visible ? view.spacing + summary.implicitHeight : 0
+            id: footer
+            readonly property ListView listView: ListView.view as ListView
+            readonly property VaultListModel accounts: footer.listView.model as VaultListModel
+            width: footer.listView.width
+            height: summary.visible ? footer.listView.spacing + summary.implicitHeight : 0
             VaultSummary {
                 id: summary
-                y: view.spacing
+                y: footer.listView.spacing
                 width: parent.width
-                visible: !rows.searching && rows.accountCount > 0
-                count: rows.accountCount
+                visible: !footer.accounts.searching && footer.accounts.accountCount > 0
+                count: footer.accounts.accountCount
             }
         }
 
