@@ -51,6 +51,7 @@ std::vector<Photo> photos() {
         change(scene);
         return scene;
     };
+    // clang-format off
     return {
         {"plain", with(1, [](Scene&) {})},
         {"turned_30", with(2, [](Scene& s) { s.rotationDegrees = 30; })},
@@ -76,6 +77,7 @@ std::vector<Photo> photos() {
         {"no_circle_paper", with(20, [](Scene& s) { s.blob.reset(); s.clutter = 8; s.noise = 8; })},
         {"washed_out_circle", with(21, [](Scene& s) { s.washedOut = true; s.glare = 0.2; })},
     };
+    // clang-format on
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The circular code's speed: Reed–Solomon on clean and damaged codewords, and whole-picture decodes of a
 // raster, of photos with a circle (1500 × 2000 and 3000 × 4000 JPEG) and of photos without one (the common
-// case while the user aims; the second one is full of round ink spots that look like markers). Decodes are reported as medians over repetitions, with the worst run as "max".
+// case while the user aims; the second one is full of round ink spots that look like markers). Decodes are
+// reported as medians over repetitions, with the worst run as "max".
 
 #include <benchmark/benchmark.h>
 
@@ -12,21 +13,24 @@
 #include "visual_code/decoder.h"
 #include "visual_code/encoder.h"
 #include "visual_code/format.h"
-#include "visual_code/sampling.h"
 #include "visual_code/raster.h"
 #include "visual_code/reed_solomon.h"
+#include "visual_code/sampling.h"
 #include "visual_code_scenes.h"
 
 namespace zelvio {
 namespace {
 
-Bytes sampleBlob(unsigned seed) { return scenes::sampleBlob(seed, "ZLSI"); }
+Bytes sampleBlob(unsigned seed) {
+    return scenes::sampleBlob(seed, "ZLSI");
+}
 
 void reedSolomonDecode(benchmark::State& state) {
     const ReedSolomon rs;
     Bytes codeword = rs.encode(sampleBlob(1));
     std::mt19937 random(2);
-    for (int i = 0; i < state.range(0); ++i) codeword[static_cast<std::size_t>(i) * 8] ^= static_cast<std::uint8_t>(1 + random() % 255);
+    for (int i = 0; i < state.range(0); ++i)
+        codeword[static_cast<std::size_t>(i) * 8] ^= static_cast<std::uint8_t>(1 + random() % 255);
     for (auto _ : state) benchmark::DoNotOptimize(rs.decode(codeword, ReedSolomon::kParityBytes));
 }
 
@@ -74,9 +78,15 @@ const Bytes& picture(Picture which) {
         case Picture::raster640:
             bytes = VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(sampleBlob(4)), 640);
             break;
-        case Picture::photo: bytes = scenes::render(photoScene(1500, 2000, true, 5)); break;
-        case Picture::photoLarge: bytes = scenes::render(photoScene(3000, 4000, true, 6)); break;
-        case Picture::photoNoCircle: bytes = scenes::render(photoScene(1500, 2000, false, 7)); break;
+        case Picture::photo:
+            bytes = scenes::render(photoScene(1500, 2000, true, 5));
+            break;
+        case Picture::photoLarge:
+            bytes = scenes::render(photoScene(3000, 4000, true, 6));
+            break;
+        case Picture::photoNoCircle:
+            bytes = scenes::render(photoScene(1500, 2000, false, 7));
+            break;
         case Picture::photoNoCircleBusy: {
             scenes::Scene scene = photoScene(1500, 2000, false, 8);
             scene.inkSpots = 40;
@@ -103,7 +113,9 @@ void decodePicture(benchmark::State& state) {
                    result.diagnostics.stage);
 }
 
-double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+double worst(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
 
 BENCHMARK(reedSolomonDecode)->Arg(0)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sampleDots)->Unit(benchmark::kMicrosecond);

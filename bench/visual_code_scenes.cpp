@@ -83,8 +83,10 @@ QPolygonF placedQuad(const Scene& scene, double side, QPointF center) {
     const double half = side / 2;
     const double top = 1 - scene.tilt;
     const double bottom = 1 + scene.tilt;
-    const QPointF corners[] = {{-half * top + scene.skew * half, -half}, {half * top + scene.skew * half, -half},
-                               {half * bottom - scene.skew * half, half}, {-half * bottom - scene.skew * half, half}};
+    const QPointF corners[] = {{-half * top + scene.skew * half, -half},
+                               {half * top + scene.skew * half, -half},
+                               {half * bottom - scene.skew * half, half},
+                               {-half * bottom - scene.skew * half, half}};
     const double angle = scene.rotationDegrees * std::numbers::pi / 180;
     QPolygonF quad;
     for (const QPointF& corner : corners) {
@@ -107,9 +109,15 @@ void drawDesk(QPainter& painter, const Scene& scene, Random& random) {
         const QPointF at(random.uniform(0, scene.width), random.uniform(0, scene.height));
         const double size = unit * random.uniform(0.02, 0.2);
         switch (i % 4) {
-            case 0: painter.drawEllipse(at, size / 2, size / 2); break;  // coins, cups: round dark blobs
-            case 1: painter.drawRect(QRectF(at, QSizeF(size, size * random.uniform(0.3, 2.5)))); break;
-            case 2: painter.drawEllipse(at, size / 6, size / 6); break;
+            case 0:  // coins, cups: round dark blobs
+                painter.drawEllipse(at, size / 2, size / 2);
+                break;
+            case 1:
+                painter.drawRect(QRectF(at, QSizeF(size, size * random.uniform(0.3, 2.5))));
+                break;
+            case 2:
+                painter.drawEllipse(at, size / 6, size / 6);
+                break;
             default:
                 painter.setPen(QPen(QColor(shade, shade, shade), unit * 0.006));
                 painter.drawLine(at, at + QPointF(size * 2, random.uniform(-size, size)));
@@ -128,7 +136,8 @@ void applyLight(QImage& image, const Scene& scene) {
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const double along = ((dx >= 0 ? x : x - image.width()) * dx + (dy >= 0 ? y : y - image.height()) * dy) / span;
+            const double along =
+                ((dx >= 0 ? x : x - image.width()) * dx + (dy >= 0 ? y : y - image.height()) * dy) / span;
             const double gain = scene.lightFrom + (scene.lightTo - scene.lightFrom) * std::clamp(along, 0.0, 1.0);
             const double distance = std::hypot(x - glareAt.x(), y - glareAt.y()) / glareRadius;
             const double lift = scene.glare * 255 * std::exp(-distance * distance * 2.5);
@@ -171,7 +180,9 @@ void addNoise(QImage& image, double deviation, Random& random) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const double shift = random.normal(deviation);
-            const auto channel = [&](int value) { return std::clamp(static_cast<int>(std::lround(value + shift + random.normal(deviation / 3))), 0, 255); };
+            const auto channel = [&](int value) {
+                return std::clamp(static_cast<int>(std::lround(value + shift + random.normal(deviation / 3))), 0, 255);
+            };
             row[x] = qRgb(channel(qRed(row[x])), channel(qGreen(row[x])), channel(qBlue(row[x])));
         }
     }
@@ -208,24 +219,37 @@ QImage paint(const Scene& scene) {
     }
     painter.end();
     applyLight(image, scene);
-    for (int pass = 0; pass < 3 && scene.blurRadius > 0; ++pass) boxBlur(image, static_cast<int>(std::lround(scene.blurRadius)));
+    for (int pass = 0; pass < 3 && scene.blurRadius > 0; ++pass)
+        boxBlur(image, static_cast<int>(std::lround(scene.blurRadius)));
     if (scene.noise > 0) addNoise(image, scene.noise, random);
     return scene.mirrored ? image.mirrored(true, false) : image;
 }
 
 }  // namespace
 
-std::string fileExtension(const Scene& scene) { return scene.jpegQuality > 0 ? "jpg" : "png"; }
+std::string fileExtension(const Scene& scene) {
+    return scene.jpegQuality > 0 ? "jpg" : "png";
+}
 
 Bytes render(const Scene& scene) {
     QImage image = paint(scene);
     QImageIOHandler::Transformations tag = QImageIOHandler::TransformationNone;
     // Stored turned back by the tag's amount, so that a reader honouring the tag sees the scene upright.
     switch (((scene.exifQuarterTurns % 4) + 4) % 4) {
-        case 1: image = image.transformed(QTransform().rotate(-90)); tag = QImageIOHandler::TransformationRotate90; break;
-        case 2: image = image.transformed(QTransform().rotate(180)); tag = QImageIOHandler::TransformationRotate180; break;
-        case 3: image = image.transformed(QTransform().rotate(90)); tag = QImageIOHandler::TransformationRotate270; break;
-        default: break;
+        case 1:
+            image = image.transformed(QTransform().rotate(-90));
+            tag = QImageIOHandler::TransformationRotate90;
+            break;
+        case 2:
+            image = image.transformed(QTransform().rotate(180));
+            tag = QImageIOHandler::TransformationRotate180;
+            break;
+        case 3:
+            image = image.transformed(QTransform().rotate(90));
+            tag = QImageIOHandler::TransformationRotate270;
+            break;
+        default:
+            break;
     }
     QByteArray data;
     QBuffer buffer(&data);

@@ -13,26 +13,26 @@ namespace zelvio::scenes {
 struct Scene {
     int width = 1200;
     int height = 1600;
-    std::optional<Bytes> blob;      // no circle when empty
-    bool washedOut = false;         // only the markers of the circle survive
-    double circleShare = 0.55;      // circle side over the picture's shorter side
-    double centerX = 0.5;           // circle center, as shares of width and height
+    std::optional<Bytes> blob;  // no circle when empty
+    bool washedOut = false;     // only the markers of the circle survive
+    double circleShare = 0.55;  // circle side over the picture's shorter side
+    double centerX = 0.5;       // circle center, as shares of width and height
     double centerY = 0.5;
-    double rotationDegrees = 0;     // in the picture plane
-    double tilt = 0;                // keystone: the far edge shrinks by this share, the near one grows
-    double skew = 0;                // sideways lean of the sheet
-    double blurRadius = 0;          // pixels (three box passes)
-    double noise = 0;               // standard deviation in gray levels
-    double lightFrom = 1;           // brightness across the picture, as gains
+    double rotationDegrees = 0;  // in the picture plane
+    double tilt = 0;             // keystone: the far edge shrinks by this share, the near one grows
+    double skew = 0;             // sideways lean of the sheet
+    double blurRadius = 0;       // pixels (three box passes)
+    double noise = 0;            // standard deviation in gray levels
+    double lightFrom = 1;        // brightness across the picture, as gains
     double lightTo = 1;
     double lightAngleDegrees = 0;
-    double glare = 0;               // strength of a bright spot over the circle (0..1)
+    double glare = 0;  // strength of a bright spot over the circle (0..1)
     bool mirrored = false;
-    int clutter = 12;               // objects on the desk
-    int inkSpots = 0;               // round ink spots printed on the sheet (marker look-alikes)
+    int clutter = 12;  // objects on the desk
+    int inkSpots = 0;  // round ink spots printed on the sheet (marker look-alikes)
     unsigned seed = 1;
-    int jpegQuality = 85;           // 0 writes PNG
-    int exifQuarterTurns = 0;       // pixels stored turned back, with the EXIF tag that turns them upright
+    int jpegQuality = 85;      // 0 writes PNG
+    int exifQuarterTurns = 0;  // pixels stored turned back, with the EXIF tag that turns them upright
 };
 
 // A 77-byte blob that starts with `magic`, the rest from the seed.

@@ -32,6 +32,7 @@ commands:
 using Command = void (*)(const zelvio::cli::Context&, const std::vector<std::string>&);
 
 const std::map<std::string, Command>& commands() {
+    // clang-format off
     static const std::map<std::string, Command> table = {
         {"codes", zelvio::cli::runCodes},
         {"accounts", zelvio::cli::runAccounts},
@@ -39,6 +40,7 @@ const std::map<std::string, Command>& commands() {
         {"render", zelvio::cli::runRender},
         {"decode", zelvio::cli::runDecode},
     };
+    // clang-format on
     return table;
 }
 
@@ -53,10 +55,14 @@ std::size_t readGlobalOptions(const std::vector<std::string>& words, zelvio::cli
         }
         if (i + 1 >= words.size()) throw zelvio::cli::UsageError(option + " needs a value");
         const std::string& value = words[++i];
-        if (option == "--data-dir") context.dataDirectory = value;
-        else if (option == "--ca-file") context.caFile = value;
-        else if (option == "--connect-to") context.connectTo.push_back(value);
-        else throw zelvio::cli::UsageError("unknown option " + option);
+        if (option == "--data-dir")
+            context.dataDirectory = value;
+        else if (option == "--ca-file")
+            context.caFile = value;
+        else if (option == "--connect-to")
+            context.connectTo.push_back(value);
+        else
+            throw zelvio::cli::UsageError("unknown option " + option);
     }
     return i;
 }

@@ -25,7 +25,8 @@ int parseSize(const std::optional<std::string>& text) {
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), size);
     if (text->empty() || error != std::errc() || end != text->data() + text->size() || size < 1 ||
         size > VisualCodeRaster::kMaxSize) {
-        throw UsageError("--size takes a whole number of pixels from 1 to " + std::to_string(VisualCodeRaster::kMaxSize));
+        throw UsageError("--size takes a whole number of pixels from 1 to " +
+                         std::to_string(VisualCodeRaster::kMaxSize));
     }
     return size;
 }

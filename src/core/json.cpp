@@ -135,11 +135,14 @@ SecretString dumpSecretJson(Json&& value) {
     return text;
 }
 
+// Through get_ptr and the containers themselves: the checked accessors and iterators may throw.
 void wipeJsonStrings(Json& value) noexcept {
-    if (value.is_string()) {
-        wipeString(value.get_ref<std::string&>());
-    } else if (value.is_structured()) {
-        for (Json& child : value) wipeJsonStrings(child);
+    if (auto* text = value.get_ptr<Json::string_t*>()) {
+        wipeString(*text);
+    } else if (auto* object = value.get_ptr<Json::object_t*>()) {
+        for (auto& member : *object) wipeJsonStrings(member.second);
+    } else if (auto* array = value.get_ptr<Json::array_t*>()) {
+        for (Json& child : *array) wipeJsonStrings(child);
     }
 }
 

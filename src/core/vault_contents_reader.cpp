@@ -121,11 +121,20 @@ private:
                 if (frame.slot == kAccounts) accounts = {};
                 if (frame.slot == kLogins) logins = {};
                 break;
-            case Role::accountList: placeInList(accounts, std::move(scalar)); break;
-            case Role::loginList: placeInList(logins, std::move(scalar)); break;
-            case Role::account: placeInElement(accounts.elements.back(), frame.slot, std::move(scalar)); break;
-            case Role::login: placeInElement(logins.elements.back(), frame.slot, std::move(scalar)); break;
-            case Role::skipped: break;
+            case Role::accountList:
+                placeInList(accounts, std::move(scalar));
+                break;
+            case Role::loginList:
+                placeInList(logins, std::move(scalar));
+                break;
+            case Role::account:
+                placeInElement(accounts.elements.back(), frame.slot, std::move(scalar));
+                break;
+            case Role::login:
+                placeInElement(logins.elements.back(), frame.slot, std::move(scalar));
+                break;
+            case Role::skipped:
+                break;
         }
     }
 

@@ -39,9 +39,8 @@ SecretBytes argon2id(ByteView password, ByteView salt, const Argon2idParams& par
     static const char kEmpty = 0;
     const char* passwordData = password.empty() ? &kEmpty : reinterpret_cast<const char*>(password.data());
     // The arguments were checked above, so a failure here is the memory allocation.
-    if (crypto_pwhash(tag.data(), tag.size(), passwordData, password.size(),
-                      salt.data(), params.iterations, std::size_t{params.memoryKiB} * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash(tag.data(), tag.size(), passwordData, password.size(), salt.data(), params.iterations,
+                      std::size_t{params.memoryKiB} * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw StateError("Argon2id failed: out of memory");
     }
     return tag;

@@ -118,7 +118,8 @@ std::map<std::string, std::string> LibsecretStore::readAll() {
         std::vector<ItemPtr> items;
         GList* list = nullptr;
         for (const auto& path : paths) items.push_back(loadItem(operation, path, SECRET_ITEM_NONE));
-        for (auto it = items.rbegin(); it != items.rend(); ++it) list = g_list_prepend(list, it->get());
+        for (const auto& item : items) list = g_list_prepend(list, item.get());
+        list = g_list_reverse(list);
         // One round trip for all the secrets.
         GError* error = nullptr;
         secret_item_load_secrets_sync(list, operation.cancellable(), &error);

@@ -90,7 +90,8 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeCandidates(const GrayImage& untu
     diagnostics.crop = "full";
     diagnostics.threshold = threshold;
     diagnostics.blobCount = static_cast<int>(blobs.size());
-    for (std::size_t i = 0; i < blobs.size() && i < kSummaryCount; ++i) diagnostics.markerSummaries.push_back(summary(blobs[i]));
+    for (std::size_t i = 0; i < blobs.size() && i < kSummaryCount; ++i)
+        diagnostics.markerSummaries.push_back(summary(blobs[i]));
     if (blobs.size() <= 2) return {std::nullopt, diagnostics.copyWith({.stage = "blobs"})};
 
     const std::vector<Triple> triples = chooseTriples(blobs);
@@ -147,7 +148,8 @@ std::optional<Bytes> VisualCodeDecoder::tryTriples(const GrayImage& gray, int th
         return decoded;
     };
     for (const Triple& triple : triples) {
-        const double meanSide = (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
+        const double meanSide =
+            (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
         const int radius = std::max(1, roundToInt(meanSide * kSampleRadiusShare));
         for (const auto& permutation : kPermutations) {
             const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};

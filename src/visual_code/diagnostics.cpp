@@ -38,8 +38,8 @@ std::vector<std::string> VisualCodeDecodeDiagnostics::toLines() const {
     std::vector<std::string> lines{
         "Shot #0" + dot + std::to_string(elapsedMs) + "ms" + dot + crop + " rot" + std::to_string(rotationIndex) + dot +
             std::to_string(imageWidth) + "\u00d7" + std::to_string(imageHeight),
-        "Stage: " + stage + dot + "Otsu=" + std::to_string(threshold) + dot + "blobs=" + std::to_string(blobCount) + dot +
-            "triples=" + std::to_string(tripleCount) + dot + "RS tries=" + std::to_string(rsAttempts),
+        "Stage: " + stage + dot + "Otsu=" + std::to_string(threshold) + dot + "blobs=" + std::to_string(blobCount) +
+            dot + "triples=" + std::to_string(tripleCount) + dot + "RS tries=" + std::to_string(rsAttempts),
     };
     if (bestTripleError) {
         lines.push_back("Best triangle err: " + withThreeDecimals(*bestTripleError));

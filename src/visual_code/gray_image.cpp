@@ -15,9 +15,15 @@ GrayImage rotateClockwise(const GrayImage& image, int quarterTurns) {
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             switch (turns) {
-                case 1: *target++ = image.at(y, h - 1 - x); break;
-                case 2: *target++ = image.at(w - 1 - x, h - 1 - y); break;
-                default: *target++ = image.at(w - 1 - y, x); break;
+                case 1:
+                    *target++ = image.at(y, h - 1 - x);
+                    break;
+                case 2:
+                    *target++ = image.at(w - 1 - x, h - 1 - y);
+                    break;
+                default:
+                    *target++ = image.at(w - 1 - y, x);
+                    break;
             }
         }
     }

@@ -48,8 +48,10 @@ struct Extent {
         minY = std::min(minY, run.y);
         maxY = std::max(maxY, run.y);
         if (run.y < topLeft[1] || (run.y == topLeft[1] && run.first < topLeft[0])) topLeft = {run.first, run.y};
-        if (run.first < leftBottom[0] || (run.first == leftBottom[0] && run.y > leftBottom[1])) leftBottom = {run.first, run.y};
-        if (run.y > bottomRight[1] || (run.y == bottomRight[1] && run.last > bottomRight[0])) bottomRight = {run.last, run.y};
+        if (run.first < leftBottom[0] || (run.first == leftBottom[0] && run.y > leftBottom[1]))
+            leftBottom = {run.first, run.y};
+        if (run.y > bottomRight[1] || (run.y == bottomRight[1] && run.last > bottomRight[0]))
+            bottomRight = {run.last, run.y};
         if (run.last > rightTop[0] || (run.last == rightTop[0] && run.y < rightTop[1])) rightTop = {run.last, run.y};
     }
 
@@ -135,7 +137,9 @@ std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold) {
     for (const Extent& e : extents) {
         if (!e.plausible(minArea, maxArea)) continue;
         // Each turn's first pixel, written as (row, column) of the turned image.
-        components.push_back({e.count, e.sumX, e.sumY,
+        components.push_back({e.count,
+                              e.sumX,
+                              e.sumY,
                               {{{e.topLeft[1], e.topLeft[0]},
                                 {e.leftBottom[0], h - 1 - e.leftBottom[1]},
                                 {h - 1 - e.bottomRight[1], w - 1 - e.bottomRight[0]},
@@ -157,13 +161,24 @@ std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quar
         std::int64_t sumX = c->sumX;
         std::int64_t sumY = c->sumY;
         switch (turns) {
-            case 1: sumX = c->count * (height - 1) - c->sumY; sumY = c->sumX; break;
-            case 2: sumX = c->count * (width - 1) - c->sumX; sumY = c->count * (height - 1) - c->sumY; break;
-            case 3: sumX = c->sumY; sumY = c->count * (width - 1) - c->sumX; break;
-            default: break;
+            case 1:
+                sumX = c->count * (height - 1) - c->sumY;
+                sumY = c->sumX;
+                break;
+            case 2:
+                sumX = c->count * (width - 1) - c->sumX;
+                sumY = c->count * (height - 1) - c->sumY;
+                break;
+            case 3:
+                sumX = c->sumY;
+                sumY = c->count * (width - 1) - c->sumX;
+                break;
+            default:
+                break;
         }
         const double count = static_cast<double>(c->count);
-        blobs.push_back({static_cast<double>(sumX) / count, static_cast<double>(sumY) / count, static_cast<int>(c->count)});
+        blobs.push_back(
+            {static_cast<double>(sumX) / count, static_cast<double>(sumY) / count, static_cast<int>(c->count)});
     }
     sortLargestFirst(blobs);
     return blobs;

@@ -19,7 +19,9 @@ struct Blob {
     Point center() const { return {x, y}; }
 };
 
-inline double dist(const Blob& a, const Blob& b) { return distXY(a.center(), b.center()); }
+inline double dist(const Blob& a, const Blob& b) {
+    return distXY(a.center(), b.center());
+}
 
 constexpr std::size_t kMaxBlobs = 8;
 

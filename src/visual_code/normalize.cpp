@@ -15,7 +15,7 @@ constexpr double kMinReach = 20;
 
 // Source index for output index i, clamped into 0..limit - 1.
 int sourceIndex(int start, int side, int i, int limit) {
-    const std::int64_t offset = (2 * static_cast<std::int64_t>(i) + 1) * side / (2 * kNormalizedSide);
+    const std::int64_t offset = (2 * static_cast<std::int64_t>(i) + 1) * side / (2 * std::int64_t{kNormalizedSide});
     return static_cast<int>(std::clamp<std::int64_t>(start + offset, 0, limit - 1));
 }
 
@@ -32,8 +32,10 @@ std::optional<GrayImage> normalizeFromMarkers(const GrayImage& gray, const Tripl
     const int top = roundToInt(center.y - reach);
 
     std::vector<int> columns(kNormalizedSide);
-    for (int j = 0; j < kNormalizedSide; ++j) columns[static_cast<std::size_t>(j)] = sourceIndex(left, side, j, gray.width);
-    GrayImage out{kNormalizedSide, kNormalizedSide, std::vector<std::uint8_t>(kNormalizedSide * kNormalizedSide)};
+    for (int j = 0; j < kNormalizedSide; ++j)
+        columns[static_cast<std::size_t>(j)] = sourceIndex(left, side, j, gray.width);
+    GrayImage out{kNormalizedSide, kNormalizedSide,
+                  std::vector<std::uint8_t>(std::size_t{kNormalizedSide} * kNormalizedSide)};
     // Boosted while copying: the same values as contrastBoost of the copy, in one pass.
     const auto& boost = contrastBoostTable();
     std::uint8_t* target = out.pixels.data();

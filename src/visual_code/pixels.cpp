@@ -17,7 +17,9 @@ std::uint8_t lumaOf(double red, double green, double blue) {
     return static_cast<std::uint8_t>(std::clamp(roundToInt(0.299 * red + 0.587 * green + 0.114 * blue), 0, 255));
 }
 
-double fullScale16(std::uint16_t value) { return value / 65535.0 * 255; }
+double fullScale16(std::uint16_t value) {
+    return value / 65535.0 * 255;
+}
 
 // The three weighted channels of 8-bit pixels, each product worked out once; their sum, added in the order of
 // the formula, is the same double as the formula's.
@@ -38,8 +40,10 @@ std::uint8_t lumaAt(const PixelRows& picture, int x, int y) {
     if (picture.layout == PixelLayout::argb32) {
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
-        const double luma = weights.red[(pixel >> 16) & 0xFF] + weights.green[(pixel >> 8) & 0xFF] + weights.blue[pixel & 0xFF];
+        const double luma =
+            weights.red[(pixel >> 16) & 0xFF] + weights.green[(pixel >> 8) & 0xFF] + weights.blue[pixel & 0xFF];
         // 0 <= luma <= 255 here, and adding a half before truncating rounds like std::round for every 8-bit triple.
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): see above; std::lround costs a call per pixel.
         return static_cast<std::uint8_t>(luma + 0.5);
     }
     std::array<std::uint16_t, 4> pixel{};
@@ -63,7 +67,8 @@ PixelRect centerCrop(int width, int height) {
 
 PixelSize searchSize(int width, int height) {
     if (width <= kMaxSearchSide && height <= kMaxSearchSide) return {width, height};
-    if (width < height) return {std::max(1, roundToInt(kMaxSearchSide * static_cast<double>(width) / height)), kMaxSearchSide};
+    if (width < height)
+        return {std::max(1, roundToInt(kMaxSearchSide * static_cast<double>(width) / height)), kMaxSearchSide};
     return {kMaxSearchSide, std::max(1, roundToInt(kMaxSearchSide * static_cast<double>(height) / width))};
 }
 
@@ -72,7 +77,8 @@ GrayImage toGray8(const PixelRows& picture, const PixelRect& area, PixelSize out
     std::uint8_t* target = gray.pixels.data();
     for (int i = 0; i < out.height; ++i) {
         const int y = area.top + nearestSource(i, area.height, out.height);
-        for (int j = 0; j < out.width; ++j) *target++ = lumaAt(picture, area.left + nearestSource(j, area.width, out.width), y);
+        for (int j = 0; j < out.width; ++j)
+            *target++ = lumaAt(picture, area.left + nearestSource(j, area.width, out.width), y);
     }
     return gray;
 }

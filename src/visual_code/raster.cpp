@@ -20,7 +20,8 @@ constexpr double kPillHalfWidth = 0.34;
 
 class Canvas {
 public:
-    explicit Canvas(int size) : image_{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 3, kPaper)} {}
+    explicit Canvas(int size)
+        : image_{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 3, kPaper)} {}
 
     // Every pixel strictly inside the circle, no anti-aliasing.
     void fillDot(int cx, int cy, int radius, std::uint8_t value) {
@@ -89,6 +90,8 @@ RgbImage VisualCodeRaster::draw(const std::vector<bool>& bits, int size) {
     return canvas.take();
 }
 
-Bytes VisualCodeRaster::png(const std::vector<bool>& bits, int size) { return encodePng(draw(bits, size)); }
+Bytes VisualCodeRaster::png(const std::vector<bool>& bits, int size) {
+    return encodePng(draw(bits, size));
+}
 
 }  // namespace zelvio

@@ -125,7 +125,8 @@ ReedSolomon::Poly ReedSolomon::errorEvaluator(const Poly& syndromes, const Poly&
 }
 
 // Forney: adds the error magnitudes into the codeword; false when a denominator vanishes.
-bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes, const std::vector<std::size_t>& positions) const {
+bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes,
+                                const std::vector<std::size_t>& positions) const {
     std::vector<std::size_t> degrees;
     std::vector<std::uint8_t> locations;
     for (const std::size_t position : positions) {

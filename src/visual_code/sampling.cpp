@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "visual_code/rounding.h"
 #include "visual_code/threshold.h"
@@ -101,7 +101,9 @@ struct Pixel {
     int y = 0;
 };
 
-Pixel toPixel(Point p) { return {roundToInt(p.x), roundToInt(p.y)}; }
+Pixel toPixel(Point p) {
+    return {roundToInt(p.x), roundToInt(p.y)};
+}
 
 // halfWidths[d]: the largest k with k² + d² <= radius², so that row d of the disc spans -k..k.
 std::vector<int> discHalfWidths(int radius) {
@@ -198,7 +200,7 @@ InkRows::InkRows(const GrayImage& gray, int threshold)
       threshold_(threshold),
       // Eight spare bytes per row let a span be read with whole 64-bit loads.
       stride_(static_cast<std::size_t>(gray.width) / 8 + 9),
-      tileStride_(static_cast<std::size_t>(gray.width) / (8 * kTile) + 9),
+      tileStride_(static_cast<std::size_t>(gray.width) / (8 * std::size_t{kTile}) + 9),
       ready_(static_cast<std::size_t>(gray.height), 0),
       bits_(stride_ * static_cast<std::size_t>(gray.height)),
       tilesReady_(static_cast<std::size_t>((gray.height + kTile - 1) / kTile), 0),
@@ -249,7 +251,8 @@ Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int rad
     return readDots(ink, dots, clampedSearchRadius(pitch, radius), radius);
 }
 
-Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius, std::span<const SlotDirection> slots) {
+Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius,
+                           std::span<const SlotDirection> slots) {
     const double pitch = distXY(mapHomography(fit, {VisualCodeFormat::kDotPitch, 0}), mapHomography(fit, {0, 0}));
     std::vector<Pixel> dots;
     dots.reserve(slots.size());

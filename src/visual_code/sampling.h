@@ -60,7 +60,8 @@ private:
 
 // The dots where the affine fit puts the code, its radii scaled by `scale`, packed into the 101 codeword bytes
 // (first dot in the top bit). `radius` is the half side of each dot's darkness square.
-Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius, std::span<const SlotDirection> slots);
+Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
+                 std::span<const SlotDirection> slots);
 // The same where the homography puts the code.
 Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius, std::span<const SlotDirection> slots);
 

@@ -61,8 +61,9 @@ std::optional<Blob> nearestBlob(std::span<const Blob> blobs, std::span<const Blo
     std::optional<Blob> best;
     double bestDistance = maxDistance;
     for (const Blob& blob : blobs) {
-        const bool avoided = std::any_of(avoid.begin(), avoid.end(),
-                                         [&](const Blob& other) { return dist(blob, other) < kAvoidShare * maxDistance; });
+        const bool avoided = std::any_of(avoid.begin(), avoid.end(), [&](const Blob& other) {
+            return dist(blob, other) < kAvoidShare * maxDistance;
+        });
         if (avoided) continue;
         const double distance = distXY(blob.center(), target);
         if (distance < bestDistance) {

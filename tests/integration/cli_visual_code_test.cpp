@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTransform>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "core/json.h"
 #include "support/temp_dir.h"
@@ -52,7 +52,8 @@ TEST(VisualCodeCliTest, RenderedCircleDecodesTurnedAndMirrored) {
     std::string pictures;
     for (const bool mirror : {false, true}) {
         for (int turns = 0; turns < 4; ++turns) {
-            const QImage picture = (mirror ? drawn.mirrored(true, false) : drawn).transformed(QTransform().rotate(90 * turns));
+            const QImage picture =
+                (mirror ? drawn.mirrored(true, false) : drawn).transformed(QTransform().rotate(90 * turns));
             const auto path = dir.path() / ("turned" + std::to_string(turns) + (mirror ? "_mirrored" : "") + ".png");
             ASSERT_TRUE(picture.save(QString::fromStdString(path.string())));
             pictures += " " + path.string();

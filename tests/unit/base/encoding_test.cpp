@@ -34,7 +34,8 @@ TEST(Base64, UrlFormHasNoPaddingAndUrlAlphabet) {
 }
 
 TEST(Base64, RefusesMalformedText) {
-    for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", " Zm9v", "Zm9v====", "Zh==", "Zm9=", "Zm-v", "Zm=v", "@@@@"}) {
+    for (const char* bad :
+         {"Zg", "Zg=", "Z===", "Zm9v\n", " Zm9v", "Zm9v====", "Zh==", "Zm9=", "Zm-v", "Zm=v", "@@@@"}) {
         EXPECT_THROW(fromBase64(bad), FormatError) << bad;
     }
     for (const char* bad : {"Z", "Zm9v+A", "Zg=", "Zh"}) EXPECT_THROW(fromBase64Url(bad), FormatError) << bad;

@@ -110,8 +110,7 @@ std::vector<Outcome> decodeCorpus() {
     std::vector<Outcome> outcomes;
     for (const fs::path& picture : pictures) {
         const std::string bytes = readText(picture);
-        Outcome outcome{fs::relative(picture, kCorpus).string(),
-                        fs::relative(picture.parent_path(), kCorpus).string(),
+        Outcome outcome{fs::relative(picture, kCorpus).string(), fs::relative(picture.parent_path(), kCorpus).string(),
                         trimmed(readText(fs::path(picture).replace_extension(".expected"))),
                         decoder.decodeDetailed(asBytes(bytes))};
         outcomes.push_back(std::move(outcome));
@@ -136,8 +135,8 @@ TEST(VisualCodeCorpusTest, ReadsEnoughPicturesAndNeverAWrongBlob) {
         }
         misses[outcome.folder].push_back(outcome.name);
         // A miss is tolerated within the folder's minimum; a wrong blob never is.
-        EXPECT_FALSE(outcome.result.payload) << outcome.name << " gave " << outcome.found() << ", expected "
-                                             << outcome.expected;
+        EXPECT_FALSE(outcome.result.payload)
+            << outcome.name << " gave " << outcome.found() << ", expected " << outcome.expected;
     }
     for (const std::string& folder : corpusFolders()) {
         const int count = passes[folder];

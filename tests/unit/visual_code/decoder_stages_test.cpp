@@ -103,7 +103,8 @@ TEST(MarkerCandidatesTest, KeepsTheEightLargest) {
     for (int i = 0; i < 10; ++i) paint(image, 10 + i * 38, 10, 10 + i, 10 + i);
     const std::vector<Blob> blobs = markerCandidates(image, 127);
     ASSERT_EQ(blobs.size(), 8u);
-    for (std::size_t i = 0; i < blobs.size(); ++i) EXPECT_EQ(blobs[i].area, (19 - static_cast<int>(i)) * (19 - static_cast<int>(i)));
+    for (std::size_t i = 0; i < blobs.size(); ++i)
+        EXPECT_EQ(blobs[i].area, (19 - static_cast<int>(i)) * (19 - static_cast<int>(i)));
 }
 
 // A marker seen at two thresholds is listed once, in its larger version.
@@ -121,7 +122,8 @@ TEST(MarkerCandidatesTest, RobustSearchMergesTheSameMarkerAcrossThresholds) {
 
 std::vector<Blob> markerBlobs(double scale, double offsetX, double offsetY) {
     std::vector<Blob> blobs;
-    for (const Point& p : VisualCodeFormat::codeMarkerPoints()) blobs.push_back({offsetX + scale * p.x, offsetY - scale * p.y, 100});
+    for (const Point& p : VisualCodeFormat::codeMarkerPoints())
+        blobs.push_back({offsetX + scale * p.x, offsetY - scale * p.y, 100});
     return blobs;
 }
 
@@ -148,13 +150,14 @@ TEST(TriplesTest, ChoosesAtMostSixTriplesBestFirst) {
     ASSERT_EQ(triples.size(), 6u);
     EXPECT_NEAR(triangleError(triples[0]), 0, 1e-12);
     EXPECT_EQ(triples[0][0].x, blobs[5].x);  // in blob-list order
-    for (std::size_t i = 1; i < triples.size(); ++i) EXPECT_LE(triangleError(triples[i - 1]), triangleError(triples[i]));
+    for (std::size_t i = 1; i < triples.size(); ++i)
+        EXPECT_LE(triangleError(triples[i - 1]), triangleError(triples[i]));
 }
 
 TEST(TriplesTest, NearestBlobSkipsBlobsNextToTheAvoidedOnes) {
     const std::vector<Blob> blobs = {{0, 0, 1}, {10, 0, 1}, {20, 0, 1}, {12, 0, 1}};
     const std::vector<Blob> avoid = {{0, 0, 1}};
-    EXPECT_EQ(nearestBlob(blobs, avoid, {11, 0}, 30)->x, 10);  // 10 and 12 are as near; the first stays
+    EXPECT_EQ(nearestBlob(blobs, avoid, {11, 0}, 30)->x, 10);        // 10 and 12 are as near; the first stays
     EXPECT_EQ(nearestBlob(blobs, avoid, {11, 0}, 1), std::nullopt);  // strictly closer than the reach
     const std::vector<Blob> avoidNear = {{10.5, 0, 1}};
     EXPECT_EQ(nearestBlob(blobs, avoidNear, {11, 0}, 30)->x, 0);  // 10, 12 and 20 lie within 0.33 · 30 of it

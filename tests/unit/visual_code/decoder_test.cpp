@@ -19,7 +19,9 @@ namespace {
 using testing::circle;
 using testing::sampleBlob;
 
-Bytes pngOf(const RgbImage& image) { return encodePng(image); }
+Bytes pngOf(const RgbImage& image) {
+    return encodePng(image);
+}
 
 // A JPEG whose pixels are stored turned a quarter counter-clockwise, with the EXIF tag that turns them upright.
 Bytes jpegStoredSideways(const RgbImage& upright) {
@@ -46,7 +48,8 @@ RgbImage markersOnly(const RgbImage& image) {
             for (const MarkerDrawSpec& marker : VisualCodeFormat::allMarkerDrawSpecs()) {
                 const double dx = x - (center + unit * marker.radius * std::cos(marker.angle));
                 const double dy = y - (center - unit * marker.radius * std::sin(marker.angle));
-                keep = keep || std::sqrt(dx * dx + dy * dy) < unit * VisualCodeRaster::kMarkerDot * marker.sizeFactor + 1;
+                keep =
+                    keep || std::sqrt(dx * dx + dy * dy) < unit * VisualCodeRaster::kMarkerDot * marker.sizeFactor + 1;
             }
             if (!keep) std::fill_n(&out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3], 3, 255);
         }
@@ -173,7 +176,8 @@ TEST(VisualCodeDecoderTest, AWashedOutCircleIsAMissNotAnAllZeroBlob) {
     const auto specs = VisualCodeFormat::allMarkerDrawSpecs();
     std::array<Point, 3> centers;
     for (std::size_t i = 0; i < 3; ++i) {
-        centers[i] = {250 + 225 * specs[i].radius * std::cos(specs[i].angle), 250 - 225 * specs[i].radius * std::sin(specs[i].angle)};
+        centers[i] = {250 + 225 * specs[i].radius * std::cos(specs[i].angle),
+                      250 - 225 * specs[i].radius * std::sin(specs[i].angle)};
     }
     const std::optional<AffineFit> fit = solveAffine(markers, centers);
     ASSERT_TRUE(fit);
@@ -213,8 +217,9 @@ TEST(VisualCodeDiagnosticsTest, WritesItsLines) {
     d.tripleCount = 6;
     d.rsAttempts = 288;
     d.elapsedMs = 412;
-    EXPECT_EQ(d.toLines(), (std::vector<std::string>{"Shot #0 \u00b7 412ms \u00b7 full rot3 \u00b7 1400\u00d71050",
-                                                     "Stage: rs_fail \u00b7 Otsu=97 \u00b7 blobs=5 \u00b7 triples=6 \u00b7 RS tries=288"}));
+    EXPECT_EQ(d.toLines(), (std::vector<std::string>{
+                               "Shot #0 \u00b7 412ms \u00b7 full rot3 \u00b7 1400\u00d71050",
+                               "Stage: rs_fail \u00b7 Otsu=97 \u00b7 blobs=5 \u00b7 triples=6 \u00b7 RS tries=288"}));
     d.bestTripleError = 0.01249;
     d.markerSummaries = {"a=2449 @320,78", "a=1369 @558,278"};
     const std::vector<std::string> lines = d.toLines();

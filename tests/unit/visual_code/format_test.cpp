@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double degrees(double angle) { return angle * 180 / kPi; }
+double degrees(double angle) {
+    return angle * 180 / kPi;
+}
 
 TEST(VisualCodeFormatTest, RingsHoldTheSlotNumbersOfTheLayout) {
     struct Ring {

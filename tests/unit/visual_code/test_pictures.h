@@ -22,13 +22,17 @@ inline Bytes sampleBlob(unsigned seed, std::string_view magic = "ZELV") {
     return blob;
 }
 
-inline RgbImage circle(const Bytes& blob, int size) { return VisualCodeRaster::draw(VisualCodeEncoder().encodeToBits(blob), size); }
+inline RgbImage circle(const Bytes& blob, int size) {
+    return VisualCodeRaster::draw(VisualCodeEncoder().encodeToBits(blob), size);
+}
 
 inline const std::uint8_t* pixel(const RgbImage& image, int x, int y) {
     return &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
 }
 
-inline bool isInk(const RgbImage& image, int x, int y) { return pixel(image, x, y)[0] == 0; }
+inline bool isInk(const RgbImage& image, int x, int y) {
+    return pixel(image, x, y)[0] == 0;
+}
 
 inline void copyPixel(const RgbImage& from, int fx, int fy, RgbImage& to, int tx, int ty) {
     const std::uint8_t* source = pixel(from, fx, fy);
@@ -42,10 +46,17 @@ inline RgbImage turned(const RgbImage& image, int quarterTurns) {
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             switch (turns) {
-                case 1: copyPixel(image, y, image.height - 1 - x, out, x, y); break;
-                case 2: copyPixel(image, image.width - 1 - x, image.height - 1 - y, out, x, y); break;
-                case 3: copyPixel(image, image.width - 1 - y, x, out, x, y); break;
-                default: break;
+                case 1:
+                    copyPixel(image, y, image.height - 1 - x, out, x, y);
+                    break;
+                case 2:
+                    copyPixel(image, image.width - 1 - x, image.height - 1 - y, out, x, y);
+                    break;
+                case 3:
+                    copyPixel(image, image.width - 1 - y, x, out, x, y);
+                    break;
+                default:
+                    break;
             }
         }
     }
