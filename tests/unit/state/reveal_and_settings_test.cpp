@@ -30,6 +30,13 @@ void waitForLoad(SettingsNotifier& settings) {
     if (!settings.hydrated()) QVERIFY(QSignalSpy(&settings, &SettingsNotifier::changed).wait(5000));
 }
 
+// The three settings entries as the store holds them (hide codes, lock on background, clipboard seconds), "-" for
+// a missing one: one comparison that names all three on failure.
+QString storedSettings(SecureStore& store) {
+    const auto entry = [&store](const auto& key) { return QString::fromStdString(store.read(key).value_or("-")); };
+    return entry(kHideCodesKey) + ' ' + entry(kLockOnBackgroundKey) + ' ' + entry(kClipboardClearSecondsKey);
+}
+
 // Runs the event loop until reading the store has either succeeded or failed.
 void waitForLoadOutcome(const SettingsNotifier& settings) {
     QTRY_VERIFY_WITH_TIMEOUT(settings.hydrated() || settings.loadFailed(), 5000);
@@ -230,9 +237,7 @@ private slots:
 
         // Changes are saved again, on top of the values read.
         finish(settings.setHideCodes(true));
-        QCOMPARE(fixture.store->read(kHideCodesKey), std::optional<std::string>("1"));
-        QCOMPARE(fixture.store->read(kLockOnBackgroundKey), std::optional<std::string>("1"));
-        QCOMPARE(fixture.store->read(kClipboardClearSecondsKey), std::optional<std::string>("45"));
+        QCOMPARE(storedSettings(*fixture.store), QString("1 1 45"));
     }
 
     void aChangeBeforeTheLoadWinsAndIsWhatGetsSaved() {
@@ -246,9 +251,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(settings.value(), (AppSettings{.hideCodes = true, .hydrated = true}));
-        QCOMPARE(fixture.store->read(kHideCodesKey), std::optional<std::string>("1"));
-        QCOMPARE(fixture.store->read(kLockOnBackgroundKey), std::optional<std::string>("0"));
-        QCOMPARE(fixture.store->read(kClipboardClearSecondsKey), std::optional<std::string>("30"));
+        QCOMPARE(storedSettings(*fixture.store), QString("1 0 30"));
     }
 
     void aChangeIsPublishedBeforeItIsSavedAndWritesAllThreeEntries() {
@@ -264,9 +267,7 @@ private slots:
         QCOMPARE(fixture.store->read(kLockOnBackgroundKey), std::nullopt);
         holdSaving.unlock();
         finish(std::move(change));
-        QCOMPARE(fixture.store->read(kHideCodesKey), std::optional<std::string>("0"));
-        QCOMPARE(fixture.store->read(kLockOnBackgroundKey), std::optional<std::string>("1"));
-        QCOMPARE(fixture.store->read(kClipboardClearSecondsKey), std::optional<std::string>("-5"));
+        QCOMPARE(storedSettings(*fixture.store), QString("0 1 -5"));
     }
 
     void quickChangesLeaveTheLastOneStored() {
@@ -287,9 +288,7 @@ private slots:
         finish(std::move(second));
         finish(std::move(third));
         QCOMPARE(settings.value(), (AppSettings{.hideCodes = true, .clipboardClearSeconds = 45, .hydrated = true}));
-        QCOMPARE(fixture.store->read(kHideCodesKey), std::optional<std::string>("1"));
-        QCOMPARE(fixture.store->read(kLockOnBackgroundKey), std::optional<std::string>("0"));
-        QCOMPARE(fixture.store->read(kClipboardClearSecondsKey), std::optional<std::string>("45"));
+        QCOMPARE(storedSettings(*fixture.store), QString("1 0 45"));
     }
 
     void aSaveStartsOnlyOnceThePreviousOneFinished_data() {
