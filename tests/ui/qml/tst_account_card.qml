@@ -21,6 +21,10 @@ Item {
             width: 380
         }
     }
+    Component {
+        id: badgeComponent
+        SettingsPastelIcon {}
+    }
     SignalSpy {
         id: messages
         target: Messages
@@ -99,6 +103,18 @@ Item {
             VeskMotion.reduced = false
 
             compare(findChild(makeCard("broken", 200), "totpRing").fraction, 0)
+        }
+
+        // Cards and badges pick from one palette: the same text gets the same accent in both.
+        function test_aCardAndABadgeGiveATextTheSameAccent() {
+            const accents = []
+            for (const id of ["rfc", "second"]) {
+                const state = stateOf(makeCard(id))
+                const badge = createTemporaryObject(badgeComponent, root, { label: state.issuer })
+                verify(Qt.colorEqual(state.accent, badge.accent), state.issuer)
+                accents.push(state.accent.toString())
+            }
+            verify(accents[0] !== accents[1], "the two issuers are meant to differ, or the check proves little")
         }
 
         function test_turnsUrgentAtFiveSeconds() {
