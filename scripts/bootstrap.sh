@@ -11,7 +11,7 @@ packages=(
   qml6-module-qt-labs-settings
   qt6-multimedia-dev qml6-module-qtmultimedia qcoro-qt6-dev libsecret-1-dev gnome-keyring dbus
   libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
+  liburiparser-dev libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
   libbenchmark-dev ninja-build cmake clang libclang-rt-14-dev clang-format clang-tidy locales jq
 )
 

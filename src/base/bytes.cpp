@@ -16,14 +16,34 @@ void wipeString(std::string& text) noexcept {
     text.clear();
 }
 
-std::string toHex(ByteView bytes) {
+namespace {
+template <class Text>
+Text hexOf(ByteView bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(bytes.size() * 2, '\0');
+    Text out(bytes.size() * 2, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         out[2 * i] = kDigits[bytes[i] >> 4];
         out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
     return out;
+}
+}  // namespace
+
+std::string toHex(ByteView bytes) {
+    return hexOf<std::string>(bytes);
+}
+
+SecretString toSecretHex(ByteView bytes) {
+    return hexOf<SecretString>(bytes);
+}
+
+std::uint32_t readBigEndian32(ByteView bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bytes[offset]) << 24 | static_cast<std::uint32_t>(bytes[offset + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | static_cast<std::uint32_t>(bytes[offset + 3]);
+}
+
+void writeBigEndian32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
 }
 
 namespace {

@@ -47,7 +47,13 @@ inline ByteView asBytes(std::string_view text) noexcept {
 void wipeString(std::string& text) noexcept;
 
 std::string toHex(ByteView bytes);
+// The same hex written straight into wiping memory, for keys and tokens.
+SecretString toSecretHex(ByteView bytes);
 // Lower- or upper-case hex, two digits per byte; anything else raises FormatError.
 Bytes fromHex(std::string_view hex);
+
+// The unsigned big-endian 32-bit number at `offset` (four bytes must be there), as packets store times.
+std::uint32_t readBigEndian32(ByteView bytes, std::size_t offset);
+void writeBigEndian32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
 
 }  // namespace zelvio
