@@ -1,7 +1,9 @@
 #pragma once
 // What the global options select: where the vault lives and how HTTPS reaches the services.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ struct Context {
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::string> caFile;
     std::vector<std::string> connectTo;
+    // What the commands that check packet times take for now.
+    std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 
     // The vault of --data-dir, or the app's own, with its key in the Secret Service.
     EncryptedVault vault() const;

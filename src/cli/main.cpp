@@ -26,7 +26,9 @@ commands:
   logins add [--title T] [--username U] [--url URL] [--note N]   (password on standard input)
   logins remove ID
   render HEX [--size N] -o OUT.png
-  decode PICTURE... [--json]
+  decode PICTURE... [--json]       (only --json shows the blob, the account secret and the device-link token)
+  enroll PICTURE|LINK|- [--json]   (add the account of an enrollment circle or zelvio:// import link;
+                                   "-" reads the link from standard input, out of the process list)
 )";
 
 using Command = void (*)(const zelvio::cli::Context&, const std::vector<std::string>&);
@@ -39,6 +41,7 @@ const std::map<std::string, Command>& commands() {
         {"logins", zelvio::cli::runLogins},
         {"render", zelvio::cli::runRender},
         {"decode", zelvio::cli::runDecode},
+        {"enroll", zelvio::cli::runEnroll},
     };
     // clang-format on
     return table;

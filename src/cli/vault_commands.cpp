@@ -41,6 +41,11 @@ std::vector<std::string> tail(const std::vector<std::string>& words) {
 
 }  // namespace
 
+void printAccountLine(const AuthAccount& account) {
+    std::cout << account.id << '\t' << account.issuer << '\t' << account.label << '\t' << wireName(account.algorithm)
+              << '\t' << account.digits << '\t' << account.period << "s\n";
+}
+
 void runCodes(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {"--at"}, {"--json"});
     args.expectPositionals(0, "no arguments after codes");
@@ -155,10 +160,7 @@ void runAccounts(const Context& context, const std::vector<std::string>& words) 
             return printJson(list);
         }
         // The plain listing leaves the secrets out; --json is the complete export.
-        for (const AuthAccount& account : accounts) {
-            std::cout << account.id << '\t' << account.issuer << '\t' << account.label << '\t'
-                      << wireName(account.algorithm) << '\t' << account.digits << '\t' << account.period << "s\n";
-        }
+        for (const AuthAccount& account : accounts) printAccountLine(account);
     } else if (action == "add") {
         addAccount(vault, Arguments(tail(words), {"--issuer", "--label", "--secret", "--algorithm", "--digits"}, {}));
     } else if (action == "remove") {

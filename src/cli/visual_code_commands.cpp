@@ -1,13 +1,22 @@
 #include "cli/visual_code_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "base/errors.h"
 #include "cli/arguments.h"
+#include "cli/secret_input.h"
+#include "cli/vault_commands.h"
 #include "core/json.h"
+#include "core/totp_algorithm.h"
+#include "core/vault_edits.h"
+#include "core/zelvio_payload.h"
+#include "enrollment/visual_code_enrollment.h"
 #include "platform/files.h"
 #include "visual_code/decoder.h"
 #include "visual_code/encoder.h"
@@ -55,24 +64,80 @@ Json diagnosticsJson(const VisualCodeDecodeDiagnostics& d) {
     return json;
 }
 
-// Packet kinds are not read yet: a blob reports kind "none".
-Json pictureJson(const std::string& file, const VisualCodeDecodeResult& result) {
-    const bool found = result.payload.has_value();
-    return {{"file", file},
-            {"kind", "none"},
-            {"fail", found ? Json(nullptr) : Json("noCode")},
-            {"message", found ? Json(nullptr) : Json(kNoCodeMessage)},
-            {"blob", found ? Json(toHex(*result.payload)) : Json(nullptr)},
-            {"account", nullptr},
-            {"signIn", nullptr},
-            {"deviceLink", nullptr},
-            {"diagnostics", diagnosticsJson(result.diagnostics)}};
+// The scan line goes to stderr, so stdout stays one JSON document; the CLI keeps no diagnostic log of its own.
+VisualCodeEnrollment enrollment(const Context& context) {
+    return {context.clock, {[](const std::string& line) { std::cerr << line << '\n'; }, [](const std::string&) {}}};
 }
 
-void printPicture(const std::string& file, const VisualCodeDecodeResult& result) {
-    std::cout << file << '\t' << (result.payload ? "none\t" + toHex(*result.payload) : std::string(kNoCodeMessage))
-              << '\n';
-    for (const std::string& line : result.diagnostics.toLines()) std::cout << "  " << line << '\n';
+std::string kindName(const VisualEnrollResult& result) {
+    if (result.account) return "account";
+    if (result.scanLogin) return "signIn";
+    if (result.deviceLink) return "deviceLink";
+    return "none";
+}
+
+Json signInJson(const ScanLoginPayload& signIn) {
+    return {{"relyingPartyId", signIn.relyingPartyId()},
+            {"channelId", signIn.channelIdHex()},
+            {"browserPublicKey", toHex(signIn.browserPublicKey())},
+            {"expiresAt", signIn.expiresAt()},
+            {"matchCode", signIn.matchCode()}};
+}
+
+// Holds the bearer token: only for --json.
+Json deviceLinkJson(const DeviceLinkPayload& link) {
+    const SecretString token = link.tokenHex();
+    return {{"transferId", link.transferIdHex()},
+            {"token", std::string(token.begin(), token.end())},
+            {"issuedAt", link.issuedAt()},
+            {"expiresAt", link.expiresAt()}};
+}
+
+template <class Value, class ToJson>
+Json orNull(const std::optional<Value>& value, ToJson toJson) {
+    return value ? toJson(*value) : Json(nullptr);
+}
+
+Json pictureJson(const std::string& file, const VisualCodeDecodeResult& decoded, const VisualEnrollResult& result) {
+    return {{"file", file},
+            {"kind", kindName(result)},
+            {"fail", orNull(result.fail, [](VisualEnrollFail fail) { return Json(visualEnrollFailName(fail)); })},
+            {"message", orNull(result.message, [](const std::string& message) { return Json(message); })},
+            {"blob", orNull(decoded.payload, [](const Bytes& blob) { return Json(toHex(blob)); })},
+            {"account", orNull(result.account, [](const AuthAccount& account) { return account.toJson(); })},
+            {"signIn", orNull(result.scanLogin, signInJson)},
+            {"deviceLink", orNull(result.deviceLink, deviceLinkJson)},
+            {"diagnostics", diagnosticsJson(decoded.diagnostics)}};
+}
+
+// The essentials of each kind. The blob, the account's secret and the device-link token can all carry
+// secrets, so only --json shows them.
+void printPicture(const std::string& file, const VisualCodeDecodeResult& decoded, const VisualEnrollResult& result) {
+    std::cout << file << '\t' << kindName(result);
+    if (result.account) {
+        const AuthAccount& account = *result.account;
+        std::cout << '\t' << account.id << '\t' << account.issuer << '\t' << account.label << '\t'
+                  << wireName(account.algorithm) << '\t' << account.digits << '\t' << account.period << 's';
+    } else if (result.scanLogin) {
+        std::cout << "\trelying party " << static_cast<int>(result.scanLogin->relyingPartyId()) << "\tmatch "
+                  << result.scanLogin->matchCode() << "\tchannel " << result.scanLogin->channelIdHex() << "\texpires "
+                  << result.scanLogin->expiresAt();
+    } else if (result.deviceLink) {
+        std::cout << "\ttransfer " << result.deviceLink->transferIdHex() << "\tissued " << result.deviceLink->issuedAt()
+                  << "\texpires " << result.deviceLink->expiresAt();
+    } else {
+        std::cout << '\t' << (result.fail ? visualEnrollFailName(*result.fail) : "") << '\t'
+                  << result.message.value_or("");
+    }
+    std::cout << '\n';
+    for (const std::string& line : decoded.diagnostics.toLines()) std::cout << "  " << line << '\n';
+}
+
+bool isImportLink(const std::string& word) {
+    constexpr std::string_view scheme = "zelvio://";
+    if (word.size() < scheme.size()) return false;
+    return std::equal(scheme.begin(), scheme.end(), word.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace
@@ -89,23 +154,60 @@ void runRender(const Context& /*context*/, const std::vector<std::string>& words
     writeFile(*output, VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(blob), size));
 }
 
-void runDecode(const Context& /*context*/, const std::vector<std::string>& words) {
+void runDecode(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {}, {"--json"});
     if (args.positionals().empty()) throw UsageError("expected one or more pictures");
-    const VisualCodeDecoder decoder;
+    const VisualCodeEnrollment reader = enrollment(context);
     Json list = Json::array();
-    bool allFound = true;
+    std::optional<VisualEnrollResult> firstFailure;
     for (const std::string& file : args.positionals()) {
-        const VisualCodeDecodeResult result = decoder.decodeDetailed(readWholeFile(file));
-        allFound = allFound && result.payload.has_value();
+        // The worker step by hand rather than tryDecodeImage: the report shows the blob even when its packet
+        // is refused.
+        const VisualCodeDecodeResult decoded = VisualCodeEnrollment::decodeDetailedInWorker(readWholeFile(file));
+        const VisualEnrollResult result = reader.mapDecode(decoded);
+        if (result.fail && !firstFailure) firstFailure = result;
         if (args.flag("--json")) {
-            list.push_back(pictureJson(file, result));
+            list.push_back(pictureJson(file, decoded, result));
         } else {
-            printPicture(file, result);
+            printPicture(file, decoded, result);
         }
     }
     if (args.flag("--json")) std::cout << dumpJson(list) << '\n';
-    if (!allFound) throw StateError(kNoCodeMessage);
+    if (!firstFailure) return;
+    const std::string message = firstFailure->message.value_or(kNoCodeMessage);
+    if (firstFailure->fail == VisualEnrollFail::noCode) throw StateError(message);
+    throw FormatError(message);
+}
+
+void runEnroll(const Context& context, const std::vector<std::string>& words) {
+    const Arguments args(words, {}, {"--json"});
+    args.expectPositionals(1, "one picture or import link (\"-\" reads the link from standard input)");
+    const std::string& source = args.positionals().front();
+    AuthAccount account;
+    if (source == "-") {
+        // An import link carries the seed: standard input keeps it out of the process list and shell history.
+        std::string link = readSecretLine("Import link: ");
+        try {
+            account = ZelvioPayload::decodeDeepLink(link, context.clock());
+        } catch (...) {
+            wipeString(link);
+            throw;
+        }
+        wipeString(link);
+    } else if (isImportLink(source)) {
+        account = ZelvioPayload::decodeDeepLink(source, context.clock());
+    } else {
+        account = enrollment(context).decodeImage(readWholeFile(source));
+    }
+    context.vault().commit([&account](VaultContents stored) {
+        stored.accounts = upsertById(stored.accounts, account);
+        return stored;
+    });
+    if (args.flag("--json")) {
+        std::cout << dumpJson(account.toJson()) << '\n';
+    } else {
+        printAccountLine(account);
+    }
 }
 
 }  // namespace zelvio::cli

@@ -1,5 +1,6 @@
 #pragma once
-// The commands over the circular code: render a blob's circle, decode circles from pictures.
+// The commands over the circular code: render a blob's circle, decode circles from pictures, and enroll the
+// account of an enrollment circle or import link.
 
 #include <string>
 #include <vector>
@@ -10,5 +11,6 @@ namespace zelvio::cli {
 
 void runRender(const Context& context, const std::vector<std::string>& words);
 void runDecode(const Context& context, const std::vector<std::string>& words);
+void runEnroll(const Context& context, const std::vector<std::string>& words);
 
 }  // namespace zelvio::cli

@@ -1,5 +1,6 @@
-// zelvio-cli render and decode end to end: the rendered circle reads back turned and mirrored, and failures
-// give the documented exit codes and JSON.
+// zelvio-cli render, decode and enroll end to end: the rendered circle reads back turned and mirrored, each
+// packet kind and failure kind is reported with the documented exit codes and JSON, and enroll adds the
+// account of a circle or an import link to the vault.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,19 @@
 #include <QTransform>
 
 #include <sys/wait.h>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/base64.h"
+#include "base/bytes.h"
 #include "core/json.h"
+#include "device_link/device_link_payload.h"
 #include "support/temp_dir.h"
 
 namespace zelvio {
@@ -35,18 +43,99 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-CliRun cli(const testing::TempDir& dir, const std::string& arguments) {
+// `input` is a shell command whose output becomes the CLI's standard input.
+CliRun cli(const testing::TempDir& dir, const std::string& arguments, const std::string& input = "") {
     const auto out = dir.path() / "stdout";
     const auto err = dir.path() / "stderr";
-    const std::string command = std::string(ZELVIO_CLI) + " " + arguments + " >" + out.string() + " 2>" + err.string();
+    const std::string command = (input.empty() ? "" : input + " | ") + std::string(ZELVIO_CLI) + " " + arguments +
+                                " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+}
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void putBigEndian32(Bytes& packet, std::size_t offset, std::int64_t value) {
+    for (std::size_t i = 0; i < 4; ++i) packet[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
+}
+
+constexpr const char* kSeed = "12345678901234567890";
+constexpr const char* kSeedBase32 = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+
+struct Enrollment {
+    std::string issuer = "Zelvio Bank";
+    std::string label = "alice@example.com";
+    std::uint8_t version = 1;
+    std::uint8_t period = 30;
+    std::int64_t issuedAt = 1'700'000'000;
+    std::int64_t expiresAt = 0;
+};
+
+// An enrollment packet (SHA1, 6 digits, the RFC 6238 seed); the rest of the 77 bytes is zero filler.
+Bytes enrollmentPacket(const Enrollment& fields = {}) {
+    Bytes packet = {'Z', 'E', 'L', 'V', fields.version, 1, 6, fields.period, 0, 0, 0, 0, 0, 0, 0, 0};
+    putBigEndian32(packet, 8, fields.issuedAt);
+    putBigEndian32(packet, 12, fields.expiresAt);
+    const std::string seed = kSeed;
+    packet.push_back(static_cast<std::uint8_t>(seed.size()));
+    packet.push_back(static_cast<std::uint8_t>(fields.issuer.size()));
+    packet.push_back(static_cast<std::uint8_t>(fields.label.size()));
+    for (const std::string* text : {&seed, &fields.issuer, &fields.label})
+        packet.insert(packet.end(), text->begin(), text->end());
+    packet.resize(77, 0);
+    return packet;
+}
+
+// A sign-in packet for relying party 2, channel 00..0f, browser key 20..3f. The CLI reads packets with the
+// real clock, so the lifetime is placed around the present.
+Bytes signInPacket(std::int64_t issuedAt, std::int64_t expiresAt) {
+    Bytes packet = {'Z', 'L', 'S', 'I', 1, 2, 0, 0};
+    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
+    for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
+    packet.resize(77, 0);
+    putBigEndian32(packet, 56, issuedAt);
+    putBigEndian32(packet, 60, expiresAt);
+    return packet;
+}
+
+const std::string kTransferIdHex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf";
+const std::string kTokenHex = "b0b1b2b3b4b5b6b7b8b9babbbcbdbebfc0c1c2c3c4c5c6c7c8c9cacbcccdcecf";
+
+Bytes deviceLinkPacket(std::int64_t issuedAt) {
+    const Bytes token = fromHex(kTokenHex);
+    return DeviceLinkPayload(fromHex(kTransferIdHex), SecretBytes(token.begin(), token.end()), issuedAt, issuedAt + 600)
+        .encode();
+}
+
+std::string render(const testing::TempDir& dir, const std::string& name, const Bytes& blob) {
+    std::string path = (dir.path() / (name + ".png")).string();
+    const CliRun run = cli(dir, "render " + toHex(blob) + " -o " + path);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return path;
+}
+
+std::string blankPicture(const testing::TempDir& dir) {
+    std::string path = (dir.path() / "blank.png").string();
+    QImage white(200, 150, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_TRUE(white.save(QString::fromStdString(path)));
+    return path;
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
 }
 
 TEST(VisualCodeCliTest, RenderedCircleDecodesTurnedAndMirrored) {
     const testing::TempDir dir;
     const auto circle = dir.path() / "circle.png";
-    ASSERT_EQ(cli(dir, "render " + kBlob + " --size 480 -o " + circle.string()).exitCode, 0);
+    const std::string blob = toHex(enrollmentPacket());
+    ASSERT_EQ(cli(dir, "render " + blob + " --size 480 -o " + circle.string()).exitCode, 0);
     const QImage drawn(QString::fromStdString(circle.string()));
     ASSERT_EQ(drawn.width(), 480);
     std::string pictures;
@@ -65,33 +154,225 @@ TEST(VisualCodeCliTest, RenderedCircleDecodesTurnedAndMirrored) {
     ASSERT_EQ(results.size(), 8u);
     for (const Json& result : results) {
         SCOPED_TRACE(result["file"].get<std::string>());
-        EXPECT_EQ(result["blob"], kBlob);
-        EXPECT_EQ(result["kind"], "none");
+        EXPECT_EQ(result["blob"], blob);
+        EXPECT_EQ(result["kind"], "account");
         EXPECT_TRUE(result["fail"].is_null());
         EXPECT_EQ(result["diagnostics"]["stage"], "ok");
-        std::vector<std::string> keys;
-        for (const auto& item : result["diagnostics"].items()) keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"stage", "crop", "rotationIndex", "imageWidth", "imageHeight",
-                                                  "threshold", "blobCount", "markerSummaries", "tripleCount",
-                                                  "bestTripleError", "rsAttempts", "elapsedMs"}));
+        EXPECT_EQ(keysOf(result), (std::vector<std::string>{"file", "kind", "fail", "message", "blob", "account",
+                                                            "signIn", "deviceLink", "diagnostics"}));
+        EXPECT_EQ(keysOf(result["diagnostics"]),
+                  (std::vector<std::string>{"stage", "crop", "rotationIndex", "imageWidth", "imageHeight", "threshold",
+                                            "blobCount", "markerSummaries", "tripleCount", "bestTripleError",
+                                            "rsAttempts", "elapsedMs"}));
     }
 }
 
 TEST(VisualCodeCliTest, ReportsPicturesWithoutACircle) {
     const testing::TempDir dir;
-    const auto blank = dir.path() / "blank.png";
-    QImage white(200, 150, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    ASSERT_TRUE(white.save(QString::fromStdString(blank.string())));
-    const CliRun run = cli(dir, "decode --json " + blank.string());
+    const CliRun run = cli(dir, "decode --json " + blankPicture(dir));
     EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.substr(run.err.find('\n') + 1), "Bad state: No circular code found in frame\n");
     const Json result = parseJsonDocument(run.out).at(0);
+    EXPECT_EQ(result["kind"], "none");
     EXPECT_EQ(result["fail"], "noCode");
     EXPECT_EQ(result["message"], "No circular code found in frame");
     EXPECT_TRUE(result["blob"].is_null());
     EXPECT_EQ(result["diagnostics"]["stage"], "blobs");
     EXPECT_EQ(result["diagnostics"]["rotationIndex"], 3);
     EXPECT_TRUE(result["diagnostics"]["bestTripleError"].is_null());
+}
+
+// One picture of each kind and of each way a read blob is refused, in one decode call: exit 1 because some
+// gave no packet, and every picture still gets its object.
+TEST(VisualCodeCliTest, DecodeReportsEveryKindAndFailure) {
+    const testing::TempDir dir;
+    const std::int64_t now = unixNow();
+    struct Case {
+        std::string name;
+        Bytes blob;
+        std::string kind;
+        std::string fail;  // "" for a packet
+        std::string message;
+    };
+    Bytes badUtf8 = enrollmentPacket({.issuer = "Bank\xff"});
+    const std::vector<Case> cases = {
+        {"enrollment", enrollmentPacket(), "account", "", ""},
+        {"signin", signInPacket(now - 5, now + 55), "signIn", "", ""},
+        {"devicelink", deviceLinkPacket(now - 5), "deviceLink", "", ""},
+        {"expired", enrollmentPacket({.issuedAt = 1000, .expiresAt = 2000}), "none", "expired",
+         "Zelvio payload has expired"},
+        {"version2", enrollmentPacket({.version = 2}), "none", "wrongKind", "Unsupported Zelvio payload version"},
+        {"badmagic", Bytes(77, 0x41), "none", "wrongKind", "Invalid Zelvio payload magic"},
+        {"badutf8", badUtf8, "none", "invalid", "Invalid UTF-8 in Zelvio payload"},
+        // A sign-in magic with a bad packet is the sign-in reader's failure, never wrongKind.
+        {"signinlifetime", signInPacket(now, now + 61), "none", "invalid", "Invalid Zelvio sign-in lifetime"},
+        {"signinexpired", signInPacket(now - 120, now - 60), "none", "expired", "Zelvio sign-in request has expired"},
+        {"devicelinkexpired", deviceLinkPacket(now - 700), "none", "expired", "Zelvio device-link has expired"},
+    };
+    std::string pictures;
+    for (const Case& c : cases) pictures += " " + render(dir, c.name, c.blob);
+    pictures += " " + blankPicture(dir);
+
+    const CliRun run = cli(dir, "decode --json" + pictures);
+    EXPECT_EQ(run.exitCode, 1);
+    // The first refused picture names the failure; stdout holds only the JSON document.
+    EXPECT_NE(run.err.find("\nFormatException: Zelvio payload has expired\n"), std::string::npos) << run.err;
+    const Json results = parseJsonDocument(run.out);
+    ASSERT_EQ(results.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Json& result = results[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(result["blob"], toHex(c.blob));
+        EXPECT_EQ(result["kind"], c.kind);
+        EXPECT_EQ(result["fail"], c.fail.empty() ? Json(nullptr) : Json(c.fail));
+        EXPECT_EQ(result["message"], c.message.empty() ? Json(nullptr) : Json(c.message));
+        EXPECT_EQ(result["account"].is_null(), c.kind != "account");
+        EXPECT_EQ(result["signIn"].is_null(), c.kind != "signIn");
+        EXPECT_EQ(result["deviceLink"].is_null(), c.kind != "deviceLink");
+    }
+    const Json& account = results[0]["account"];
+    EXPECT_EQ(account["issuer"], "Zelvio Bank");
+    EXPECT_EQ(account["label"], "alice@example.com");
+    EXPECT_EQ(account["secret"], kSeedBase32);
+    EXPECT_EQ(keysOf(account),
+              (std::vector<std::string>{"id", "issuer", "label", "secret", "algorithm", "digits", "period"}));
+    const Json& signIn = results[1]["signIn"];
+    EXPECT_EQ(keysOf(signIn),
+              (std::vector<std::string>{"relyingPartyId", "channelId", "browserPublicKey", "expiresAt", "matchCode"}));
+    EXPECT_EQ(signIn["relyingPartyId"], 2);
+    EXPECT_EQ(signIn["channelId"], "000102030405060708090a0b0c0d0e0f");
+    EXPECT_EQ(signIn["browserPublicKey"], toHex(Bytes(cases[1].blob.begin() + 24, cases[1].blob.begin() + 56)));
+    EXPECT_EQ(signIn["expiresAt"], now + 55);
+    const std::string matchCode = signIn["matchCode"].get<std::string>();
+    EXPECT_TRUE(matchCode.size() == 2 && std::isdigit(matchCode[0]) && std::isdigit(matchCode[1])) << matchCode;
+    EXPECT_EQ(
+        results[2]["deviceLink"],
+        Json({{"transferId", kTransferIdHex}, {"token", kTokenHex}, {"issuedAt", now - 5}, {"expiresAt", now + 595}}));
+    EXPECT_EQ(keysOf(results[2]["deviceLink"]),
+              (std::vector<std::string>{"transferId", "token", "issuedAt", "expiresAt"}));
+    const Json& blank = results[cases.size()];
+    EXPECT_EQ(blank["fail"], "noCode");
+    EXPECT_TRUE(blank["blob"].is_null());
+
+    // Pictures that all hold a packet exit 0.
+    const CliRun good = cli(dir, "decode --json " + (dir.path() / "enrollment.png").string() + " " +
+                                     (dir.path() / "devicelink.png").string());
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(parseJsonDocument(good.out).size(), 2u);
+}
+
+// Without --json a picture is one line with its kind and essentials; the seed, the device-link token and the
+// blob (which holds them) stay out.
+TEST(VisualCodeCliTest, DecodeTextLeavesSecretsOut) {
+    const testing::TempDir dir;
+    const std::int64_t now = unixNow();
+    const Bytes enrollment = enrollmentPacket();
+    const Bytes link = deviceLinkPacket(now);
+    const Bytes expired = enrollmentPacket({.issuedAt = 1000, .expiresAt = 2000});
+    const CliRun run = cli(dir, "decode " + render(dir, "enrollment", enrollment) + " " +
+                                    render(dir, "signin", signInPacket(now, now + 60)) + " " +
+                                    render(dir, "devicelink", link) + " " + render(dir, "expired", expired));
+    EXPECT_EQ(run.exitCode, 1);
+    std::vector<std::string> kinds;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) == 0) continue;  // diagnostics
+        const std::size_t tab = line.find('\t');
+        kinds.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"account", "signIn", "deviceLink", "none"}));
+    EXPECT_NE(run.out.find("\tZelvio Bank\talice@example.com\tSHA1\t6\t30s"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("transfer " + kTransferIdHex), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\texpired\tZelvio payload has expired"), std::string::npos) << run.out;
+    for (const std::string& secret : {std::string(kSeedBase32), kTokenHex, toHex(enrollment), toHex(expired)}) {
+        EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(run.err.find(secret), std::string::npos) << secret;
+    }
+}
+
+// Enroll from a picture, an import link on the command line and one on standard input, into a scratch vault.
+TEST(VisualCodeCliTest, EnrollAddsTheAccount) {
+    const testing::TempDir dir;
+    const std::string vault = "--data-dir " + (dir.path() / "data").string() + " ";
+    const auto accounts = [&] {
+        const CliRun list = cli(dir, vault + "accounts list --json");
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        return parseJsonDocument(list.out);
+    };
+
+    const CliRun picture = cli(dir, vault + "enroll " + render(dir, "bank", enrollmentPacket()));
+    ASSERT_EQ(picture.exitCode, 0) << picture.err;
+    EXPECT_NE(picture.out.find("\tZelvio Bank\talice@example.com\tSHA1\t6\t30s\n"), std::string::npos);
+    EXPECT_EQ(picture.out.find(kSeedBase32), std::string::npos);
+
+    const Bytes mail = enrollmentPacket({.issuer = "Mail", .label = "bob"});
+    const CliRun link = cli(dir, vault + "enroll --json 'zelvio://import/" + toBase64Url(mail) + "'");
+    ASSERT_EQ(link.exitCode, 0) << link.err;
+    const Json mailAccount = parseJsonDocument(link.out);
+    EXPECT_EQ(mailAccount["issuer"], "Mail");
+    EXPECT_EQ(mailAccount["secret"], kSeedBase32);
+
+    const Bytes shop = enrollmentPacket({.issuer = "Shop", .label = "carol"});
+    const CliRun piped =
+        cli(dir, vault + "enroll -", "printf '%s\\n' 'zelvio://totp/add?payload=" + toBase64Url(shop) + "'");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.out.find("\tShop\tcarol\t"), std::string::npos) << piped.out;
+
+    Json stored = accounts();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0]["issuer"], "Zelvio Bank");
+    EXPECT_EQ(stored[1], mailAccount);
+    EXPECT_EQ(stored[2]["issuer"], "Shop");
+
+    // The same issuer, label and seed keep their id: a second enrollment replaces the account in place.
+    const CliRun again = cli(dir, vault + "enroll " + render(dir, "bank60", enrollmentPacket({.period = 60})));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const Json replaced = accounts();
+    ASSERT_EQ(replaced.size(), 3u);
+    EXPECT_EQ(replaced[0]["id"], stored[0]["id"]);
+    EXPECT_EQ(replaced[0]["period"], 60);
+    EXPECT_EQ(replaced[1], stored[1]);
+    EXPECT_EQ(replaced[2], stored[2]);
+}
+
+TEST(VisualCodeCliTest, EnrollRefusesWhatHoldsNoAccount) {
+    const testing::TempDir dir;
+    const std::string vault = "--data-dir " + (dir.path() / "data").string() + " ";
+    const std::int64_t now = unixNow();
+    const std::string expiredLink =
+        "'zelvio://import/" + toBase64Url(enrollmentPacket({.issuedAt = 1000, .expiresAt = 2000})) + "'";
+    struct Case {
+        std::string arguments;
+        std::string input;
+        int exitCode;
+        std::string errorLine;  // the last line of stderr
+    };
+    const std::vector<Case> cases = {
+        {blankPicture(dir), "", 1, "FormatException: No circular code found in frame"},
+        {render(dir, "signin", signInPacket(now, now + 60)), "", 1,
+         "FormatException: No Chirpel-compatible circular code found"},
+        {render(dir, "expired", enrollmentPacket({.issuedAt = 1000, .expiresAt = 2000})), "", 1,
+         "FormatException: Zelvio payload has expired"},
+        {"'zelvio://import/nonsense?x=1'", "", 1, "FormatException: Invalid Zelvio import link"},
+        {expiredLink, "", 1, "FormatException: Zelvio payload has expired"},
+        {"-", "printf 'zelvio://totp/add\\n'", 1, "FormatException: Invalid Zelvio import link"},
+        {(dir.path() / "missing.png").string(), "", 1, ""},
+        {"", "", 2, ""},
+        {"a.png b.png", "", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = cli(dir, vault + "enroll " + c.arguments, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (!c.errorLine.empty()) {
+            const std::size_t start = run.err.rfind('\n', run.err.size() - 2);
+            EXPECT_EQ(run.err.substr(start == std::string::npos ? 0 : start + 1), c.errorLine + "\n");
+        }
+    }
+    const CliRun list = cli(dir, vault + "accounts list --json");
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(parseJsonDocument(list.out), Json::array());
 }
 
 TEST(VisualCodeCliTest, RefusesWrongArguments) {
