@@ -58,10 +58,6 @@ std::int64_t unixNow() {
         .count();
 }
 
-void putBigEndian32(Bytes& packet, std::size_t offset, std::int64_t value) {
-    for (std::size_t i = 0; i < 4; ++i) packet[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
-}
-
 constexpr const char* kSeed = "12345678901234567890";
 constexpr const char* kSeedBase32 = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
 
@@ -77,8 +73,8 @@ struct Enrollment {
 // An enrollment packet (SHA1, 6 digits, the RFC 6238 seed); the rest of the 77 bytes is zero filler.
 Bytes enrollmentPacket(const Enrollment& fields = {}) {
     Bytes packet = {'Z', 'E', 'L', 'V', fields.version, 1, 6, fields.period, 0, 0, 0, 0, 0, 0, 0, 0};
-    putBigEndian32(packet, 8, fields.issuedAt);
-    putBigEndian32(packet, 12, fields.expiresAt);
+    writeBigEndian32(packet, 8, fields.issuedAt);
+    writeBigEndian32(packet, 12, fields.expiresAt);
     const std::string seed = kSeed;
     packet.push_back(static_cast<std::uint8_t>(seed.size()));
     packet.push_back(static_cast<std::uint8_t>(fields.issuer.size()));
@@ -96,8 +92,8 @@ Bytes signInPacket(std::int64_t issuedAt, std::int64_t expiresAt) {
     for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
     for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
     packet.resize(77, 0);
-    putBigEndian32(packet, 56, issuedAt);
-    putBigEndian32(packet, 60, expiresAt);
+    writeBigEndian32(packet, 56, issuedAt);
+    writeBigEndian32(packet, 60, expiresAt);
     return packet;
 }
 

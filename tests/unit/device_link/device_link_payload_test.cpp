@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 
 namespace zelvio {
@@ -32,10 +33,6 @@ SecretBytes testToken(std::size_t size = 32) {
 
 DeviceLinkPayload validPayload() {
     return {sequence(16, 0x00), testToken(), kIssued, kIssued + 600};
-}
-
-void putU32(Bytes& packet, std::size_t offset, std::int64_t value) {
-    for (std::size_t i = 0; i < 4; ++i) packet[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
 }
 
 template <class Error>
@@ -124,14 +121,16 @@ TEST(DeviceLinkPayload, DecodeChecksInOrder) {
         {"magic ZLLL", [](Bytes& p) { p[3] = 'L'; }, magic},
         {"version 0", [](Bytes& p) { p[4] = 0; }, version},
         {"version 2", [](Bytes& p) { p[4] = 2; }, version},
-        {"version 2 and a bad lifetime", [](Bytes& p) { p[4] = 2, putU32(p, 57, kIssued); }, version},
-        {"expires == issued", [](Bytes& p) { putU32(p, 57, kIssued); }, lifetime},
-        {"expires before issued", [](Bytes& p) { putU32(p, 57, kIssued - 1); }, lifetime},
-        {"601 seconds", [](Bytes& p) { putU32(p, 57, kIssued + 601); }, lifetime},
-        {"601 seconds, long expired", [](Bytes& p) { putU32(p, 53, 1000), putU32(p, 57, 1601); }, lifetime},
-        {"issued now + 11", [](Bytes& p) { putU32(p, 53, kIssued + 16), putU32(p, 57, kIssued + 600); }, early},
-        {"now == expires", [](Bytes& p) { putU32(p, 57, kIssued + 5); }, expired},
-        {"long expired", [](Bytes& p) { putU32(p, 53, 0), putU32(p, 57, 600); }, expired},
+        {"version 2 and a bad lifetime", [](Bytes& p) { p[4] = 2, writeBigEndian32(p, 57, kIssued); }, version},
+        {"expires == issued", [](Bytes& p) { writeBigEndian32(p, 57, kIssued); }, lifetime},
+        {"expires before issued", [](Bytes& p) { writeBigEndian32(p, 57, kIssued - 1); }, lifetime},
+        {"601 seconds", [](Bytes& p) { writeBigEndian32(p, 57, kIssued + 601); }, lifetime},
+        {"601 seconds, long expired", [](Bytes& p) { writeBigEndian32(p, 53, 1000), writeBigEndian32(p, 57, 1601); },
+         lifetime},
+        {"issued now + 11",
+         [](Bytes& p) { writeBigEndian32(p, 53, kIssued + 16), writeBigEndian32(p, 57, kIssued + 600); }, early},
+        {"now == expires", [](Bytes& p) { writeBigEndian32(p, 57, kIssued + 5); }, expired},
+        {"long expired", [](Bytes& p) { writeBigEndian32(p, 53, 0), writeBigEndian32(p, 57, 600); }, expired},
     };
     for (const Case& c : cases) {
         Bytes packet = validPayload().encode();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "support/temp_dir.h"
 #include "visual_code/encoder.h"
@@ -51,10 +52,6 @@ Bytes blankPng() {
     return encodePng(RgbImage{300, 200, std::vector<std::uint8_t>(std::size_t{300} * 200 * 3, 255)});
 }
 
-void putU32(Bytes& packet, std::size_t offset, std::uint32_t value) {
-    writeBigEndian32(packet, offset, value);
-}
-
 const Bytes kSecret = {0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef,
                        0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef};
 
@@ -63,8 +60,8 @@ Bytes enrollmentPacket(std::uint32_t expiresAt = 0) {
     const std::string issuer = "Acme";
     const std::string label = "ann@example.com";
     Bytes packet = {'Z', 'E', 'L', 'V', 1, 1, 6, 30, 0, 0, 0, 0, 0, 0, 0, 0, 20};
-    putU32(packet, 8, kIssued);
-    putU32(packet, 12, expiresAt);
+    writeBigEndian32(packet, 8, kIssued);
+    writeBigEndian32(packet, 12, expiresAt);
     packet.push_back(static_cast<std::uint8_t>(issuer.size()));
     packet.push_back(static_cast<std::uint8_t>(label.size()));
     packet.insert(packet.end(), kSecret.begin(), kSecret.end());
@@ -84,8 +81,8 @@ Bytes signInPacket(std::uint32_t issuedAt = kIssued) {
     Bytes packet = {'Z', 'L', 'S', 'I', 1, 3, 0, 0};
     for (std::uint8_t b = 0; b < 48; ++b) packet.push_back(b);
     packet.resize(77, 0xEE);
-    putU32(packet, 56, issuedAt);
-    putU32(packet, 60, issuedAt + 60);
+    writeBigEndian32(packet, 56, issuedAt);
+    writeBigEndian32(packet, 60, issuedAt + 60);
     return packet;
 }
 

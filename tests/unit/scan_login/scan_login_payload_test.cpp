@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/bytes.h"
 #include "base/errors.h"
 
 namespace zelvio {
@@ -24,10 +25,6 @@ using std::chrono::system_clock;
 constexpr std::uint32_t kIssued = 1'765'000'000;
 const system_clock::time_point kNow = system_clock::time_point(seconds(kIssued + 5));
 
-void putU32(Bytes& packet, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) packet[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
-}
-
 // A valid packet: relying party 3, channel 00..0f, browser key 20..3f, a 60-second lifetime from kIssued and
 // trailing bytes 0xEE.
 Bytes validPacket() {
@@ -35,8 +32,8 @@ Bytes validPacket() {
     for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
     for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
     packet.resize(ScanLoginPayload::kSize, 0xEE);
-    putU32(packet, 56, kIssued);
-    putU32(packet, 60, kIssued + 60);
+    writeBigEndian32(packet, 56, kIssued);
+    writeBigEndian32(packet, 60, kIssued + 60);
     return packet;
 }
 
@@ -90,14 +87,17 @@ TEST(ScanLoginPayload, DecodeChecksInOrder) {
         {"relying party 0", [](Bytes& p) { p[5] = 0; }, header},
         {"byte 6 set", [](Bytes& p) { p[6] = 1; }, header},
         {"byte 7 set", [](Bytes& p) { p[7] = 1; }, header},
-        {"byte 7 set and a bad lifetime", [](Bytes& p) { p[7] = 1, putU32(p, 60, kIssued); }, header},
-        {"expires == issued", [](Bytes& p) { putU32(p, 60, kIssued); }, lifetime},
-        {"expires before issued", [](Bytes& p) { putU32(p, 60, kIssued - 1); }, lifetime},
-        {"61 seconds", [](Bytes& p) { putU32(p, 60, kIssued + 61); }, lifetime},
-        {"61 seconds, long expired", [](Bytes& p) { putU32(p, 56, 1000), putU32(p, 60, 1061); }, lifetime},
-        {"issued now + 11", [](Bytes& p) { putU32(p, 56, kIssued + 16), putU32(p, 60, kIssued + 76); }, early},
-        {"now == expires", [](Bytes& p) { putU32(p, 56, kIssued - 55), putU32(p, 60, kIssued + 5); }, expired},
-        {"long expired", [](Bytes& p) { putU32(p, 56, 0), putU32(p, 60, 60); }, expired},
+        {"byte 7 set and a bad lifetime", [](Bytes& p) { p[7] = 1, writeBigEndian32(p, 60, kIssued); }, header},
+        {"expires == issued", [](Bytes& p) { writeBigEndian32(p, 60, kIssued); }, lifetime},
+        {"expires before issued", [](Bytes& p) { writeBigEndian32(p, 60, kIssued - 1); }, lifetime},
+        {"61 seconds", [](Bytes& p) { writeBigEndian32(p, 60, kIssued + 61); }, lifetime},
+        {"61 seconds, long expired", [](Bytes& p) { writeBigEndian32(p, 56, 1000), writeBigEndian32(p, 60, 1061); },
+         lifetime},
+        {"issued now + 11",
+         [](Bytes& p) { writeBigEndian32(p, 56, kIssued + 16), writeBigEndian32(p, 60, kIssued + 76); }, early},
+        {"now == expires",
+         [](Bytes& p) { writeBigEndian32(p, 56, kIssued - 55), writeBigEndian32(p, 60, kIssued + 5); }, expired},
+        {"long expired", [](Bytes& p) { writeBigEndian32(p, 56, 0), writeBigEndian32(p, 60, 60); }, expired},
     };
     for (const Case& c : cases) {
         Bytes packet = validPacket();
@@ -125,8 +125,8 @@ TEST(ScanLoginPayload, DecodeAcceptsTheLimits) {
     };
     for (const Case& c : cases) {
         Bytes packet = validPacket();
-        putU32(packet, 56, c.issued);
-        putU32(packet, 60, c.expires);
+        writeBigEndian32(packet, 56, c.issued);
+        writeBigEndian32(packet, 60, c.expires);
         const std::string outcome = formatMessage([&] {
             EXPECT_EQ(ScanLoginPayload::decode(packet, system_clock::time_point(c.now)).expiresAt(), c.expires);
         });
