@@ -6,6 +6,7 @@
 
 #include "base/base64.h"
 #include "base/errors.h"
+#include "base/unix_time.h"
 #include "base/utf8.h"
 #include "core/base32.h"
 #include "core/deep_link.h"
@@ -76,7 +77,7 @@ AuthAccount ZelvioPayload::decode(ByteView packet, std::chrono::system_clock::ti
     const std::uint32_t issuedAt = readBigEndian32(packet, 8);
     const std::uint32_t expiresAt = readBigEndian32(packet, 12);
     if (expiresAt != 0 && expiresAt < issuedAt) throw FormatError("Zelvio expiry precedes issue time");
-    const std::int64_t nowSeconds = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    const std::int64_t nowSeconds = wholeUnixSeconds(now);
     if (expiresAt != 0 && nowSeconds >= static_cast<std::int64_t>(expiresAt)) {
         throw FormatError("Zelvio payload has expired");
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/errors.h"
+#include "base/unix_time.h"
 
 namespace zelvio {
 namespace {
@@ -52,8 +53,7 @@ DeviceLinkPayload DeviceLinkPayload::decode(ByteView packet, std::chrono::system
     const std::int64_t issued = readBigEndian32(packet, kIssuedOffset);
     const std::int64_t expires = readBigEndian32(packet, kExpiresOffset);
     if (!validLifetime(issued, expires)) throw FormatError("Invalid Zelvio device-link lifetime");
-    const std::int64_t nowSeconds =
-        std::chrono::floor<std::chrono::seconds>(now).time_since_epoch() / std::chrono::seconds(1);
+    const std::int64_t nowSeconds = wholeUnixSeconds(now);
     if (issued > nowSeconds + kClockSkewSeconds) throw FormatError("Zelvio device-link is not yet valid");
     if (nowSeconds >= expires) throw FormatError("Zelvio device-link has expired");
 

@@ -7,6 +7,7 @@
 
 #include "base/base64.h"
 #include "base/errors.h"
+#include "base/unix_time.h"
 #include "core/deep_link.h"
 #include "crypto/hmac.h"
 
@@ -61,8 +62,7 @@ ScanLoginPayload ScanLoginPayload::decode(ByteView packet, std::chrono::system_c
     if (expires <= issued || expires - issued > kMaxLifetimeSeconds) {
         throw FormatError("Invalid Zelvio sign-in lifetime");
     }
-    const std::int64_t nowSeconds =
-        std::chrono::floor<std::chrono::seconds>(now).time_since_epoch() / std::chrono::seconds(1);
+    const std::int64_t nowSeconds = wholeUnixSeconds(now);
     if (issued > nowSeconds + kClockSkewSeconds) throw FormatError("Zelvio sign-in request is not yet valid");
     if (nowSeconds >= expires) throw FormatError("Zelvio sign-in request has expired");
 
