@@ -62,7 +62,8 @@ std::string toBase64Url(ByteView bytes) {
 }
 
 Bytes fromBase64Url(std::string_view text) {
-    std::string standard(text);
+    // Wiped: the text may be a key in another form.
+    SecretString standard(text.begin(), text.end());
     for (char& c : standard) {
         if (c == '+' || c == '/') throw FormatError("Invalid Base64 character");
         if (c == '-')
@@ -71,7 +72,17 @@ Bytes fromBase64Url(std::string_view text) {
             c = '/';
     }
     if (standard.find('=') == std::string::npos) standard.append((4 - standard.size() % 4) % 4, '=');
-    return decodeChecked(standard);
+    return decodeChecked(std::string_view(standard.data(), standard.size()));
+}
+
+Bytes fromUnpaddedBase64Url(std::string_view text) {
+    const auto isUrlCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isUrlCharacter)) {
+        throw FormatError("Invalid Base64 character");
+    }
+    return fromBase64Url(text);
 }
 
 }  // namespace zelvio

@@ -16,5 +16,8 @@ Bytes fromBase64(std::string_view text);
 std::string toBase64Url(ByteView bytes);
 // URL alphabet; padding optional but, when present, correct.
 Bytes fromBase64Url(std::string_view text);
+// Unpadded base64url only, as links carry packets: non-empty, nothing but A-Z, a-z, 0-9, "-" and "_"
+// (no padding, no white space); anything else raises FormatError.
+Bytes fromUnpaddedBase64Url(std::string_view text);
 
 }  // namespace zelvio

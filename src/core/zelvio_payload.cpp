@@ -23,10 +23,6 @@ std::string_view asText(ByteView bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool isBase64UrlChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
 // The decoded packet holds the raw key: wiped however the decode ends.
 struct WipedBytes {
     Bytes bytes;
@@ -110,17 +106,9 @@ AuthAccount ZelvioPayload::decode(ByteView packet, std::chrono::system_clock::ti
 }
 
 AuthAccount ZelvioPayload::decodeBase64Url(std::string_view text, std::chrono::system_clock::time_point now) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isBase64UrlChar)) {
-        throw FormatError("Invalid Zelvio base64url payload");
-    }
-    // The text is the key in another form: the standard-alphabet copy lives in wiped memory.
-    SecretString standard(text.begin(), text.end());
-    std::replace(standard.begin(), standard.end(), '-', '+');
-    std::replace(standard.begin(), standard.end(), '_', '/');
-    standard.append((4 - standard.size() % 4) % 4, '=');
     WipedBytes packet;
     try {
-        packet.bytes = fromBase64(standard);
+        packet.bytes = fromUnpaddedBase64Url(text);
     } catch (const FormatError&) {
         throw FormatError("Invalid Zelvio base64url payload");
     }

@@ -29,10 +29,6 @@ std::string codeFromMac(ByteView key, ByteView message) {
     return twoDigits(hmac(HashAlgorithm::sha256, key, message)[0] % 100);
 }
 
-bool isBase64UrlChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -78,15 +74,11 @@ bool ScanLoginPayload::isSignInDeepLink(std::string_view uri) {
 }
 
 ScanLoginPayload ScanLoginPayload::decodeDeepLink(std::string_view uri, std::chrono::system_clock::time_point now) {
-    std::optional<std::string> text = signInPayloadText(uri);
-    // Padding is refused here and added back below: the link form has none.
-    if (!text || text->empty() || !std::all_of(text->begin(), text->end(), isBase64UrlChar)) {
-        throw FormatError("Invalid Zelvio sign-in link");
-    }
-    text->append((4 - text->size() % 4) % 4, '=');
+    const std::optional<std::string> text = signInPayloadText(uri);
+    if (!text) throw FormatError("Invalid Zelvio sign-in link");
     Bytes packet;
     try {
-        packet = fromBase64Url(*text);
+        packet = fromUnpaddedBase64Url(*text);
     } catch (const FormatError&) {
         throw FormatError("Invalid Zelvio sign-in link");
     }
