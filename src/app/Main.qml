@@ -31,7 +31,7 @@ ApplicationWindow {
     VeskSnackBar {
         id: bottomMessage
         objectName: "bottomMessage"
-        bottomMargin: VeskTheme.scanDockClearance
+        bottomMargin: navigator.depth > 1 ? 16 + VeskTheme.safeBottomInset : VeskTheme.scanDockClearance
     }
     Connections {
         target: Messages

@@ -4,6 +4,7 @@
 //   zelvio-screens [DIR]
 #include <QAnimationDriver>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -17,14 +18,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/app_launch.h"
 #include "core/app_settings.h"
 #include "platform/memory_secure_store.h"
+#include "screens/scanner/camera_hub.h"
+#include "screens/scanner/scripted_camera.h"
 #include "security/encrypted_vault.h"
 #include "state/app_state.h"
+#include "visual_code/encoder.h"
+#include "visual_code/image_io.h"
+#include "visual_code/raster.h"
 
 namespace zelvio {
 namespace {
@@ -67,12 +74,20 @@ struct Shot {
     std::function<bool(QQuickWindow&)> act{};
     // objectName of the item to cut out; the whole window when empty.
     QString crop{};
+    // What the scanner's scripted camera holds; one back camera that never delivers a picture by default.
+    std::function<void(ScriptedCameraPlatform&)> camera{};
 };
 
 // Animations run on a clock that moves only when the harness lets time pass, in the same 16 ms frames on every
 // run, so each picture catches every animation at the same frame.
 class SteppedAnimationDriver : public QAnimationDriver {
 public:
+    // Qt reads elapsed() as the time since the driver last started: a page whose animations all stopped must not
+    // see the time that passed meanwhile at once, or its first timer fires early.
+    SteppedAnimationDriver() {
+        connect(this, &QAnimationDriver::started, this, [this] { elapsed_ = 0; });
+    }
+
     qint64 elapsed() const override { return elapsed_; }
 
     void pass(int milliseconds) {
@@ -174,6 +189,73 @@ std::function<bool(QQuickWindow&)> tapping(std::vector<QString> names) {
     };
 }
 
+// Taps the entry of the text field `name` and types `text` into it.
+bool typeInto(QQuickWindow& window, const QString& name, const char* text) {
+    QQuickItem* field = find(window, name);
+    auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
+    if (input == nullptr) return false;
+    const QPointF center = input->mapToScene(QPointF(input->width() / 2, input->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    for (const char* key = text; *key != '\0'; ++key) QTest::keyClick(&window, *key);
+    pass(100);
+    return true;
+}
+
+// Fills the manual form of the add-account page and saves it.
+std::function<bool(QQuickWindow&)> savingTheForm(const char* issuer, const char* label, const char* secret) {
+    return [=](QQuickWindow& window) {
+        return tap(window, "addAccountButton") && typeInto(window, "issuerField", issuer) &&
+               typeInto(window, "labelField", label) && typeInto(window, "secretField", secret) &&
+               tap(window, "saveButton");
+    };
+}
+
+// Chooses a large picture of noise in the picture picker: it takes a while to be searched for a circle.
+bool choosingALargePicture(QQuickWindow& window) {
+    static const QTemporaryDir pictures;
+    const QString path = pictures.filePath("noise.jpg");
+    if (!QFile::exists(path)) {
+        QImage noise(3000, 4000, QImage::Format_Grayscale8);
+        std::mt19937 random(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            uchar* line = noise.scanLine(y);
+            for (int x = 0; x < noise.width(); ++x) line[x] = static_cast<uchar>(random());
+        }
+        if (!noise.save(path, "JPEG", 90)) return false;
+    }
+    if (!tap(window, "addAccountButton")) return false;
+    // What the picker hands over once the user has chosen the file.
+    QObject* state = window.findChild<QObject*>("addAccountState");
+    if (state == nullptr) return false;
+    QMetaObject::invokeMethod(state, "decodePicture", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+    pass(48);
+    return state->property("busy").toBool();
+}
+
+// Opens the scanner from the add-account page and waits until `name` shows.
+std::function<bool(QQuickWindow&)> scanningUntil(const char* name) {
+    return [name](QQuickWindow& window) {
+        if (!tapping({"addAccountButton", "scanCameraRow"})(window)) return false;
+        if (!waitUntil([&] { return find(window, name) != nullptr; }, 15000)) return false;
+        pass(300);
+        return true;
+    };
+}
+
+Bytes blankPicture() {
+    return encodePng(RgbImage{320, 240, std::vector<std::uint8_t>(std::size_t{320} * 240 * 3, 250)});
+}
+
+// A sign-in circle that is valid at the shots' clock: the wrong kind for enrolling.
+Bytes signInCircle() {
+    Bytes packet = {'Z', 'L', 'S', 'I', 1, 3, 0, 0};
+    for (std::uint8_t b = 0; b < 48; ++b) packet.push_back(b);
+    packet.resize(77, 0);
+    writeBigEndian32(packet, 56, static_cast<std::uint32_t>(kCalmTime - 5));
+    writeBigEndian32(packet, 60, static_cast<std::uint32_t>(kCalmTime + 55));
+    return VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(packet), 480);
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     return {
@@ -200,7 +282,32 @@ std::vector<Shot> shots() {
         {.name = "card-code-unavailable",
          .accounts = {sample("bad", "Imported", "not base32", "not-base32!")},
          .crop = "accountCard"},
-        {.name = "page-add-account", .act = tapping({"addAccountButton"})},
+        {.name = "add-account", .act = tapping({"addAccountButton"})},
+        {.name = "add-account-reading-a-picture", .act = choosingALargePicture},
+        {.name = "add-account-field-problems", .act = savingTheForm("Acme", "", "")},
+        {.name = "add-account-not-base32", .act = savingTheForm("Acme", "ann@example.com", "not-base32!")},
+        {.name = "edit-account", .act = tapping({"actionsButton", "editAction"})},
+        {.name = "scanner-loading",
+         .act = scanningUntil("scanLoading"),
+         .camera = [](ScriptedCameraPlatform& camera) { camera.holdLookups(); }},
+        {.name = "scanner-scanning", .act = scanningUntil("scanPreview")},
+        {.name = "scanner-no-camera",
+         .act = scanningUntil("scanError"),
+         .camera = [](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); }},
+        {.name = "scanner-wrong-kind",
+         .act = scanningUntil("scanHint"),
+         .camera =
+             [](ScriptedCameraPlatform& camera) {
+                 camera.queueCapture(ScriptedCameraPlatform::Capture::of(signInCircle()));
+             }},
+        // Six pictures without a circle, one a second.
+        {.name = "scanner-no-lock-hint",
+         .act = scanningUntil("scanHint"),
+         .camera =
+             [](ScriptedCameraPlatform& camera) {
+                 for (int shot = 0; shot < 6; ++shot)
+                     camera.queueCapture(ScriptedCameraPlatform::Capture::of(blankPicture()));
+             }},
         {.name = "page-passwords", .act = tapping({"passwordsButton"})},
         {.name = "page-settings", .act = tapping({"settingsButton"})},
         {.name = "page-scan-to-sign-in", .act = tapping({"scanButton"})},
@@ -221,6 +328,10 @@ bool render(const Shot& shot, const QDir& out) {
                        .openVault = [directory, store] { return EncryptedVault::inDirectory(directory, store); },
                        .clock = [now] { return now; }});
     AppState::setInstance(&state);
+    auto camera = std::make_shared<ScriptedCameraPlatform>();
+    if (shot.camera) shot.camera(*camera);
+    CameraHub cameras(camera);
+    CameraHub::setInstance(&cameras);
     QQmlApplicationEngine engine;
     loadMainWindow(engine);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));

@@ -143,7 +143,10 @@ VisualEnrollResult VisualCodeEnrollment::tryDecodePath(const std::filesystem::pa
 }
 
 AuthAccount VisualCodeEnrollment::decodeImage(ByteView picture) const {
-    VisualEnrollResult result = tryDecodeImage(picture);
+    return accountOf(tryDecodeImage(picture));
+}
+
+AuthAccount VisualCodeEnrollment::accountOf(VisualEnrollResult result) {
     if (result.account) return std::move(*result.account);
     throw FormatError(result.message.value_or("No Chirpel-compatible circular code found"));
 }

@@ -63,6 +63,8 @@ public:
     // The account of an enrollment packet; any other result raises FormatError with its message, or
     // "No Chirpel-compatible circular code found" when it has none (a sign-in or device-link circle).
     AuthAccount decodeImage(ByteView picture) const;
+    // The account of `result`, or the FormatError decodeImage raises for it.
+    static AuthAccount accountOf(VisualEnrollResult result);
 
 private:
     Clock clock_;

@@ -62,6 +62,14 @@ BoundaryTicker& AppState::boundaryTicker() {
     return *ticker_;
 }
 
+const PictureDecoding& AppState::pictureDecoding() {
+    if (!pictureDecoding_) {
+        pictureDecoding_ =
+            std::make_unique<PictureDecoding>(VisualCodeEnrollment(config_.clock, config_.enrollmentLog));
+    }
+    return *pictureDecoding_;
+}
+
 void AppState::setInstance(AppState* state) {
     installedInstance = state;
 }

@@ -14,6 +14,7 @@
 #include "state/code_reveal_notifier.h"
 #include "state/list_notifier.h"
 #include "state/logins_notifier.h"
+#include "state/picture_decoding.h"
 #include "state/settings_notifier.h"
 #include "state/vault_notifier.h"
 
@@ -32,6 +33,8 @@ struct AppStateConfig {
     std::function<EncryptedVault()> openVault;
     Clock clock = systemClock();
     std::chrono::milliseconds revealDuration = kRevealDuration;
+    // Where the picture decodes write their diagnostics.
+    EnrollmentLog enrollmentLog = systemEnrollmentLog();
 
     // The app's own vault and settings in the system's Secret Service, on the wall clock.
     static AppStateConfig platform();
@@ -61,6 +64,8 @@ public:
     CodeRevealNotifier& codeReveal();
     BoundaryTicker& boundaryTicker();
     const Clock& clock() const { return config_.clock; }
+    // Circles read from pictures, with this state's clock.
+    const PictureDecoding& pictureDecoding();
 
     // The instance every QML engine hands out; set it before the first page loads.
     static void setInstance(AppState* state);
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<CodeRevealNotifier> codeReveal_;
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<BoundaryTicker> ticker_;
+    std::unique_ptr<PictureDecoding> pictureDecoding_;
 };
 
 }  // namespace zelvio

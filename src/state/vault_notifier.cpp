@@ -1,26 +1,9 @@
 #include "state/vault_notifier.h"
 
-#include "base/errors.h"
+#include "state/error_description.h"
 #include "state/worker.h"
 
 namespace zelvio {
-namespace {
-
-QString describe(const std::exception_ptr& error) {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZelvioError& zelvioError) {
-        return QString::fromStdString(zelvioError.description());
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-}  // namespace
-
 VaultNotifier::VaultNotifier(std::function<EncryptedVault()> open, QObject* parent)
     : QObject(parent), open_(std::move(open)), queue_(this) {}
 
@@ -101,7 +84,7 @@ void VaultNotifier::publish(Status status, std::optional<VaultContents> document
 
 void VaultNotifier::publishStatus(Status status, std::exception_ptr error) {
     status_ = status;
-    errorDescription_ = describe(error);
+    errorDescription_ = describeError(error);
     error_ = std::move(error);
     emit changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One-off background jobs awaited from coroutines on the UI thread.
 
+#include <qcorotask.h>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -78,6 +79,11 @@ auto onWorker(QObject* context, Job job) {
         return outcome;
     });
     return detail::WorkerAwaiter<Result>(context, std::move(future));
+}
+
+// Lets a task that has already started run to its end with nobody waiting for it; it must catch its own errors.
+inline void runUnawaited(QCoro::Task<> task) {
+    Q_UNUSED(task);
 }
 
 }  // namespace zelvio

@@ -15,6 +15,7 @@ T.AbstractButton {
     implicitHeight: Math.max(subtitle.length > 0 ? 88 : 72, row.implicitHeight + 24)
     leftPadding: 16
     rightPadding: 16
+    opacity: enabled ? 1 : 0.55
     Accessible.name: title
     Accessible.description: subtitle
 

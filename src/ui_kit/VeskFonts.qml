@@ -10,6 +10,7 @@ QtObject {
     readonly property font headline: Qt.font({ family: family, pixelSize: 22, weight: Font.ExtraBold })
     readonly property font pageTitle: Qt.font({ family: family, pixelSize: 20, weight: Font.ExtraBold })
     readonly property font heading: Qt.font({ family: family, pixelSize: 18, weight: Font.ExtraBold })
+    readonly property font sectionHeading: Qt.font({ family: family, pixelSize: 17, weight: Font.ExtraBold })
     readonly property font dialogTitle: Qt.font({ family: family, pixelSize: 18, weight: Font.Bold })
     readonly property font title: Qt.font({ family: family, pixelSize: 16, weight: Font.Bold })
     readonly property font tileTitle: Qt.font({ family: family, pixelSize: 16, weight: Font.Bold, letterSpacing: -0.15 })

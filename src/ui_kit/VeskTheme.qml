@@ -34,6 +34,8 @@ QtObject {
     readonly property color scaffold: "#FBFAFF"
     readonly property color divider: "#EDEAF6"
     readonly property color snackBar: "#2A2440"
+    // Messages under a field that was filled in wrongly.
+    readonly property color fieldProblem: "#C8334B"
     readonly property color switchTrackOff: isDark ? "#3A3546" : "#E5E0F1"
     // Pressed header buttons, and the first stop of a selected choice tile.
     readonly property color pressedPanel: "#F3F1FB"

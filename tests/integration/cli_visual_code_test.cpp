@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "core/json.h"
 #include "device_link/device_link_payload.h"
 #include "support/temp_dir.h"
+#ifdef ZELVIO_SCENES
+#include "visual_code_scenes.h"
+#endif
 
 namespace zelvio {
 namespace {
@@ -257,6 +261,47 @@ TEST(VisualCodeCliTest, DecodeReportsEveryKindAndFailure) {
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_EQ(parseJsonDocument(good.out).size(), 2u);
 }
+
+#ifdef ZELVIO_SCENES
+// Photo-like pictures (a printed circle on a desk, seen at an angle, blurred and noisy) read as their kinds.
+TEST(VisualCodeCliTest, DecodeReadsEachKindFromPhotos) {
+    const testing::TempDir dir;
+    const std::int64_t now = unixNow();
+    const std::vector<std::pair<std::optional<Bytes>, std::string>> cases = {
+        {enrollmentPacket(), "account"},
+        {signInPacket(now - 5, now + 55), "signIn"},
+        {deviceLinkPacket(now - 5), "deviceLink"},
+        {std::nullopt, "none"},
+    };
+    std::string pictures;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const scenes::Scene scene{.blob = cases[i].first,
+                                  .circleShare = 0.5,
+                                  .rotationDegrees = 14,
+                                  .tilt = 0.12,
+                                  .blurRadius = 1.2,
+                                  .noise = 5,
+                                  .lightFrom = 0.8,
+                                  .seed = static_cast<unsigned>(i + 3)};
+        const std::string path = (dir.path() / ("photo" + std::to_string(i) + ".jpg")).string();
+        const Bytes photo = scenes::render(scene);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+        pictures += " " + path;
+    }
+    const CliRun run = cli(dir, "decode --json" + pictures);
+    const Json results = parseJsonDocument(run.out);
+    ASSERT_EQ(results.size(), cases.size()) << run.err;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].second);
+        EXPECT_EQ(results[i]["kind"], cases[i].second);
+        EXPECT_EQ(results[i]["blob"], cases[i].first ? Json(toHex(*cases[i].first)) : Json(nullptr));
+    }
+    EXPECT_EQ(results[0]["account"]["secret"], kSeedBase32);
+    EXPECT_EQ(results[3]["fail"], "noCode");
+    EXPECT_EQ(run.exitCode, 1);  // the picture without a circle
+}
+#endif
 
 // Without --json a picture is one line with its kind and essentials; the seed, the device-link token and the
 // blob (which holds them) stay out.

@@ -198,6 +198,7 @@ Item {
             objectName: "actionsMenu"
             onClosed: destroy()
             VeskMenuItem {
+                objectName: "editAction"
                 text: "Edit"
                 symbol: VeskIcons.edit
                 onTriggered: card.editRequested(card.accountId)

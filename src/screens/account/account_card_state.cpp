@@ -7,18 +7,10 @@
 #include "core/humanize_error.h"
 #include "core/totp.h"
 #include "screens/timed_clipboard.h"
+#include "state/worker.h"
 #include "ui_kit/accent_palette.h"
 
 namespace zelvio {
-namespace {
-
-// Starts a task nobody waits for; a failure has already been answered by republishing the previous list.
-void runUnawaited(QCoro::Task<> task) {
-    Q_UNUSED(task);
-}
-
-}  // namespace
-
 AccountCardState::AccountCardState(QObject* parent) : QObject(parent) {}
 
 AccountCardState::~AccountCardState() = default;
@@ -168,6 +160,7 @@ void AccountCardState::deleteAccount() {
     // Started from the event loop: the list shows loading at once, which takes this card (and the dialog that
     // asked) off the screen, so nothing of the caller may still be running then.
     QTimer::singleShot(0, appState_.data(), [state = appState_, id = accountId_.toStdString()] {
+        // A failure has already been answered by republishing the previous list.
         if (state) runUnawaited(state->accounts().remove(id));
     });
 }

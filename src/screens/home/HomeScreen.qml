@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zelvio.State
+import Zelvio.Scanner
 import Zelvio.Screens
 import Zelvio.UiKit
 
@@ -13,6 +14,14 @@ Page {
         if (home.StackView.view)
             home.StackView.view.push(placeholderPage, { title: title })
     }
+    // Without an id the page adds an account.
+    function openAccountEditor(accountId) {
+        if (home.StackView.view)
+            home.StackView.view.push(accountEditor, { accountId: accountId })
+    }
+
+    // The camera list is looked up early, so the scanner opens without waiting for it.
+    Component.onCompleted: CameraHub.prewarm()
 
     background: Rectangle {
         color: VeskTheme.page
@@ -24,7 +33,7 @@ Page {
     HomeHeader {
         id: header
         width: parent.width
-        onAddAccount: home.openPage("Add account")
+        onAddAccount: home.openAccountEditor("")
         onOpenPasswords: home.openPage("Passwords")
         onOpenSettings: home.openPage("Settings")
     }
@@ -46,8 +55,8 @@ Page {
     Connections {
         target: content.item
         ignoreUnknownSignals: true
-        function onAddAccount() { home.openPage("Add account") }
-        function onEditRequested() { home.openPage("Edit account") }
+        function onAddAccount() { home.openAccountEditor("") }
+        function onEditRequested(accountId: string) { home.openAccountEditor(accountId) }
     }
 
     Component {
@@ -92,11 +101,18 @@ Page {
     ScanJewelDock {
         anchors.bottom: parent.bottom
         width: parent.width
-        onScan: home.openPage("Scan to sign-in")
+        onScan: {
+            CameraHub.prewarm()
+            home.openPage("Scan to sign-in")
+        }
     }
 
     Component {
         id: placeholderPage
         PlaceholderPage {}
+    }
+    Component {
+        id: accountEditor
+        AddAccountScreen {}
     }
 }

@@ -11,19 +11,22 @@
 
 #include "base/bytes.h"
 #include "base/errors.h"
+#include "support/sample_packets.h"
 #include "support/temp_dir.h"
-#include "visual_code/encoder.h"
 #include "visual_code/image_io.h"
-#include "visual_code/raster.h"
 
 namespace zelvio {
 namespace {
 
-using std::chrono::seconds;
 using std::chrono::system_clock;
 
-constexpr std::uint32_t kIssued = 1'765'000'000;
-const system_clock::time_point kNow = system_clock::time_point(seconds(kIssued + 5));
+using testing::circlePng;
+using testing::deviceLinkPacket;
+using testing::enrollmentPacket;
+using testing::signInPacket;
+using testing::withByte;
+constexpr std::uint32_t kIssued = testing::kSampleIssued;
+const system_clock::time_point kNow = testing::kSampleNow;
 
 // What one enrollment object wrote to its console and its diagnostic log.
 struct Recorded {
@@ -44,50 +47,8 @@ VisualCodeEnrollment enrollmentRecordingTo(Recorded& recorded) {
                              });
 }
 
-Bytes circlePng(const Bytes& blob) {
-    return VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(blob), 400);
-}
-
 Bytes blankPng() {
     return encodePng(RgbImage{300, 200, std::vector<std::uint8_t>(std::size_t{300} * 200 * 3, 255)});
-}
-
-const Bytes kSecret = {0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef,
-                       0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef};
-
-// SHA-1, 6 digits, 30 s, issuer "Acme", label "ann@example.com", issued kIssued.
-Bytes enrollmentPacket(std::uint32_t expiresAt = 0) {
-    const std::string issuer = "Acme";
-    const std::string label = "ann@example.com";
-    Bytes packet = {'Z', 'E', 'L', 'V', 1, 1, 6, 30, 0, 0, 0, 0, 0, 0, 0, 0, 20};
-    writeBigEndian32(packet, 8, kIssued);
-    writeBigEndian32(packet, 12, expiresAt);
-    packet.push_back(static_cast<std::uint8_t>(issuer.size()));
-    packet.push_back(static_cast<std::uint8_t>(label.size()));
-    packet.insert(packet.end(), kSecret.begin(), kSecret.end());
-    packet.insert(packet.end(), issuer.begin(), issuer.end());
-    packet.insert(packet.end(), label.begin(), label.end());
-    packet.resize(77, 0);
-    return packet;
-}
-
-Bytes withByte(Bytes packet, std::size_t offset, std::uint8_t value) {
-    packet[offset] = value;
-    return packet;
-}
-
-// Relying party 3, a 60-second lifetime from kIssued.
-Bytes signInPacket(std::uint32_t issuedAt = kIssued) {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, 3, 0, 0};
-    for (std::uint8_t b = 0; b < 48; ++b) packet.push_back(b);
-    packet.resize(77, 0xEE);
-    writeBigEndian32(packet, 56, issuedAt);
-    writeBigEndian32(packet, 60, issuedAt + 60);
-    return packet;
-}
-
-Bytes deviceLinkPacket(std::uint32_t issuedAt = kIssued) {
-    return DeviceLinkPayload(Bytes(16, 0x11), SecretBytes(32, 0x22), issuedAt, issuedAt + 120).encode();
 }
 
 enum class Kind { account, scanLogin, deviceLink, fail };

@@ -1,0 +1,200 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+// The attached StackView comes from here; qmllint does not count it as a use.
+import QtQuick.Controls // qmllint disable unused-imports
+import QtQuick.Dialogs
+import Zelvio.State
+import Zelvio.Scanner
+import Zelvio.Screens
+import Zelvio.UiKit
+
+// Adds an account from the camera, a picture or the manual form, or edits one in the form. The page closes once
+// the account is stored.
+SettingsPageScaffold {
+    id: page
+    // The account to edit; empty when adding.
+    property string accountId
+
+    title: state.title
+
+    AddAccountState {
+        id: state
+        objectName: "addAccountState"
+        appState: AppState
+        accountId: page.accountId
+        onMessageRequested: text => Messages.show(text)
+        onFinished: page.close()
+    }
+
+    function close() {
+        const view = page.StackView.view
+        if (view && page.StackView.index > 0)
+            view.pop(view.get(page.StackView.index - 1))
+    }
+
+    function scanCamera() {
+        if (page.StackView.view)
+            page.StackView.view.push(scannerPage)
+    }
+
+    Component {
+        id: scannerPage
+        CircularCodeCameraScreen {
+            mode: CircularCodeCameraScreenState.Enrollment
+            onAccepted: result => state.enrollScanned(result)
+        }
+    }
+
+    FileDialog {
+        id: picturePicker
+        title: "Choose code image"
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"]
+        onAccepted: state.decodePicture(selectedFile)
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "addAccountScroller"
+        anchors.fill: parent
+        contentHeight: content.height + 32
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: content
+            x: 16
+            y: 16
+            width: scroller.width - 32
+
+            SettingsCard {
+                visible: !state.editing
+                width: parent.width
+
+                SettingsListTile {
+                    objectName: "scanCameraRow"
+                    enabled: !state.busy
+                    title: "Scan circular code"
+                    subtitle: "Auto-captures when a circular code is in view"
+                    leading: SettingsPastelIcon { icon: VeskIcons.camera; label: "camera" }
+                    trailing: VeskSymbol { text: VeskIcons.chevronRight; size: 22; color: VeskTheme.muted }
+                    onClicked: page.scanCamera()
+                }
+                SettingsListTile {
+                    objectName: "chooseImageRow"
+                    enabled: !state.busy
+                    title: "Choose code image"
+                    subtitle: "Postrix / Chirpel MFA circular enrollment code"
+                    leading: SettingsPastelIcon { icon: VeskIcons.image; label: "image" }
+                    // The chevron turns into the loader while the picture is read.
+                    trailing: Item {
+                        width: 26
+                        height: 26
+                        VeskSymbol {
+                            anchors.centerIn: parent
+                            visible: !state.busy
+                            text: VeskIcons.chevronRight
+                            size: 22
+                            color: VeskTheme.muted
+                        }
+                        BirdLoader {
+                            objectName: "pictureBusy"
+                            anchors.centerIn: parent
+                            visible: state.busy
+                            size: 26
+                            label: "Reading the picture"
+                        }
+                    }
+                    onClicked: picturePicker.open()
+                }
+            }
+            Item {
+                visible: !state.editing
+                width: 1
+                height: 20
+            }
+
+            Text {
+                text: "Manual recovery entry"
+                color: VeskTheme.ink
+                font: VeskFonts.sectionHeading
+                Accessible.role: Accessible.Heading
+            }
+            Item {
+                width: 1
+                height: 10
+            }
+
+            SettingsSurface {
+                width: parent.width
+                height: form.implicitHeight + 36
+                radius: 24
+                padding: 18
+
+                Column {
+                    id: form
+                    width: parent.width
+
+                    VeskTextField {
+                        id: issuerField
+                        objectName: "issuerField"
+                        width: parent.width
+                        label: "Issuer"
+                        text: state.initialIssuer
+                        problem: state.issuerProblem
+                    }
+                    Item { width: 1; height: 12 }
+                    VeskTextField {
+                        id: labelField
+                        objectName: "labelField"
+                        width: parent.width
+                        label: "Account label"
+                        text: state.initialLabel
+                        problem: state.labelProblem
+                    }
+                    Item { width: 1; height: 12 }
+                    VeskTextField {
+                        id: secretField
+                        objectName: "secretField"
+                        width: parent.width
+                        label: "Base32 recovery secret"
+                        text: state.initialSecret
+                        problem: state.secretProblem
+                        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
+                    }
+                    Item { width: 1; height: 20 }
+                    SettingsChoicePicker {
+                        objectName: "algorithmPicker"
+                        width: parent.width
+                        selectedValue: state.algorithm
+                        choices: [
+                            SettingsChoice { value: "SHA1"; label: "SHA1"; icon: VeskIcons.key },
+                            SettingsChoice { value: "SHA256"; label: "SHA256"; icon: VeskIcons.security },
+                            SettingsChoice { value: "SHA512"; label: "SHA512"; icon: VeskIcons.shield }
+                        ]
+                        onChoiceSelected: value => state.algorithm = value
+                    }
+                    Item { width: 1; height: 10 }
+                    SettingsChoicePicker {
+                        objectName: "digitsPicker"
+                        width: parent.width
+                        selectedValue: state.digits
+                        choices: [
+                            SettingsChoice { value: 6; label: "6 digits"; icon: VeskIcons.pin },
+                            SettingsChoice { value: 8; label: "8 digits"; icon: VeskIcons.password }
+                        ]
+                        onChoiceSelected: value => state.digits = value
+                    }
+                    Item { width: 1; height: 20 }
+                    VeskFilledButton {
+                        objectName: "saveButton"
+                        width: parent.width
+                        enabled: !state.busy
+                        symbol: VeskIcons.lock
+                        text: "Save to encrypted vault"
+                        onClicked: state.saveManual(issuerField.text, labelField.text, secretField.text)
+                    }
+                }
+            }
+        }
+    }
+}

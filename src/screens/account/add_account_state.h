@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <qcorotask.h>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+#include "core/auth_account.h"
+#include "screens/scanner/scan_result.h"
+#include "state/app_state.h"
+
+namespace zelvio {
+
+// The add and edit account page: a new account comes from the camera, a picture or the manual form; an existing
+// one is edited in the form. Every route ends in one upsert of the vault, after which the page asks to close.
+class AddAccountState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(zelvio::AppState* appState READ appState WRITE setAppState REQUIRED)
+    // The account to edit; empty when adding.
+    Q_PROPERTY(QString accountId READ accountId WRITE setAccountId)
+    Q_PROPERTY(bool editing READ editing NOTIFY accountChanged)
+    Q_PROPERTY(QString title READ title NOTIFY accountChanged)
+    // The form's first values: the edited account's, or empty.
+    Q_PROPERTY(QString initialIssuer READ initialIssuer NOTIFY accountChanged)
+    Q_PROPERTY(QString initialLabel READ initialLabel NOTIFY accountChanged)
+    Q_PROPERTY(QString initialSecret READ initialSecret NOTIFY accountChanged)
+    // "SHA1", "SHA256" or "SHA512".
+    Q_PROPERTY(QString algorithm READ algorithm WRITE setAlgorithm NOTIFY choicesChanged)
+    Q_PROPERTY(int digits READ digits WRITE setDigits NOTIFY choicesChanged)
+    Q_PROPERTY(QString issuerProblem READ issuerProblem NOTIFY problemsChanged)
+    Q_PROPERTY(QString labelProblem READ labelProblem NOTIFY problemsChanged)
+    Q_PROPERTY(QString secretProblem READ secretProblem NOTIFY problemsChanged)
+    // A picked picture is being decoded.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    explicit AddAccountState(QObject* parent = nullptr);
+    ~AddAccountState() override;
+
+    AppState* appState() const { return appState_; }
+    void setAppState(AppState* state) { appState_ = state; }
+    QString accountId() const { return accountId_; }
+    void setAccountId(const QString& id) { accountId_ = id; }
+
+    bool editing() const { return existing_.has_value(); }
+    QString title() const;
+    QString initialIssuer() const;
+    QString initialLabel() const;
+    QString initialSecret() const;
+    QString algorithm() const;
+    void setAlgorithm(const QString& name);
+    int digits() const { return digits_; }
+    void setDigits(int digits);
+    QString issuerProblem() const { return issuerProblem_; }
+    QString labelProblem() const { return labelProblem_; }
+    QString secretProblem() const { return secretProblem_; }
+    bool busy() const { return busy_; }
+
+    // Checks the form and stores the account it describes; field problems show under the fields, any other
+    // failure as a message.
+    Q_INVOKABLE void saveManual(const QString& issuer, const QString& label, const QString& secret);
+    // Reads the chosen picture (the file stays as it is) and enrolls the account of its circle.
+    Q_INVOKABLE void decodePicture(const QUrl& file);
+    // Enrolls the account a scanner page accepted; any other result is ignored.
+    Q_INVOKABLE void enrollScanned(const zelvio::ScanResult& result);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    // The edited account was looked up (once, when the page is built).
+    void accountChanged();
+    void choicesChanged();
+    void problemsChanged();
+    void busyChanged();
+    // Shown at the bottom of the window.
+    void messageRequested(const QString& text);
+    // The account is stored: the page closes.
+    void finished();
+
+private:
+    QCoro::Task<> saveManualTask(AuthAccount account);
+    QCoro::Task<> decodePictureTask(QString path);
+    QCoro::Task<> enroll(AuthAccount account);
+    void setBusy(bool busy);
+
+    QPointer<AppState> appState_;
+    QString accountId_;
+    std::optional<AuthAccount> existing_;
+    TotpAlgorithm algorithm_ = TotpAlgorithm::sha1;
+    int digits_ = 6;
+    QString issuerProblem_;
+    QString labelProblem_;
+    QString secretProblem_;
+    bool busy_ = false;
+    // A save under way: a second tap must not store the account twice.
+    bool saving_ = false;
+};
+
+}  // namespace zelvio

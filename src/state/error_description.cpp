@@ -1,0 +1,20 @@
+#include "state/error_description.h"
+
+#include "base/errors.h"
+
+namespace zelvio {
+
+QString describeError(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZelvioError& zelvioError) {
+        return QString::fromStdString(zelvioError.description());
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+}  // namespace zelvio

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace zelvio {
+
+// What a screen shows as "the error's description": the app's errors with their kind's prefix, any other
+// exception by its what(); empty for no error.
+QString describeError(const std::exception_ptr& error);
+
+}  // namespace zelvio

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+
+// A labelled single-line entry on a rounded panel, with the field's problem, when it has one, in red below it.
+Column {
+    id: field
+    property string label
+    property string problem
+    property alias text: input.text
+    property alias inputMethodHints: input.inputMethodHints
+    readonly property alias input: input
+
+    spacing: 6
+
+    Text {
+        text: field.label
+        color: VeskTheme.muted
+        font: VeskFonts.subtitle
+    }
+    Rectangle {
+        width: parent.width
+        height: 52
+        radius: VeskTheme.tileRadius
+        color: VeskTheme.panel
+        border.width: input.activeFocus ? 1.5 : 1
+        border.color: field.problem.length > 0 ? VeskTheme.fieldProblem
+                    : input.activeFocus ? VeskTheme.violet : VeskTheme.stroke
+
+        TextField {
+            id: input
+            anchors.fill: parent
+            leftPadding: 14
+            rightPadding: 14
+            color: VeskTheme.ink
+            font: VeskFonts.input
+            background: null
+            selectByMouse: true
+            Accessible.name: field.label
+        }
+    }
+    Text {
+        visible: field.problem.length > 0
+        width: parent.width
+        text: field.problem
+        color: VeskTheme.fieldProblem
+        font: VeskFonts.caption
+        wrapMode: Text.Wrap
+    }
+}
