@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app_launch.h"
+#include "app/window_driver.h"
 #include "core/app_settings.h"
 #include "platform/memory_secure_store.h"
 #include "screens/scanner/camera_hub.h"
@@ -113,17 +114,8 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) 
     return QTest::qWaitFor(condition, milliseconds);
 }
 
-// The first item named `name` in paint order, popups included.
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible()) return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-}
-
 QQuickItem* find(QQuickWindow& window, const QString& name) {
-    return findIn(window.contentItem(), name);
+    return findShownItem(window, name);
 }
 
 bool tap(QQuickWindow& window, const QString& name) {
@@ -132,8 +124,7 @@ bool tap(QQuickWindow& window, const QString& name) {
         std::fprintf(stderr, "screens: no item '%s'\n", qPrintable(name));
         return false;
     }
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    tapItem(window, *item);
     pass(300);
     return true;
 }

@@ -21,18 +21,25 @@ inline const Bytes kSampleSecret = {0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0x
                                     0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef};
 inline constexpr const char* kSampleSecretBase32 = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
 
-// SHA-1, 6 digits, 30 s, issuer "Acme", label "ann@example.com", issued kSampleIssued; 0 never expires.
-inline Bytes enrollmentPacket(std::uint32_t expiresAt = 0) {
-    const std::string issuer = "Acme";
-    const std::string label = "ann@example.com";
-    Bytes packet = {'Z', 'E', 'L', 'V', 1, 1, 6, 30, 0, 0, 0, 0, 0, 0, 0, 0, 20};
-    writeBigEndian32(packet, 8, kSampleIssued);
-    writeBigEndian32(packet, 12, expiresAt);
-    packet.push_back(static_cast<std::uint8_t>(issuer.size()));
-    packet.push_back(static_cast<std::uint8_t>(label.size()));
-    packet.insert(packet.end(), kSampleSecret.begin(), kSampleSecret.end());
-    packet.insert(packet.end(), issuer.begin(), issuer.end());
-    packet.insert(packet.end(), label.begin(), label.end());
+struct SampleEnrollment {
+    std::string issuer = "Acme";
+    std::string label = "ann@example.com";
+    Bytes secret = kSampleSecret;
+    std::uint32_t issuedAt = kSampleIssued;
+    std::uint32_t expiresAt = 0;  // never
+};
+
+// SHA-1, 6 digits, 30 s.
+inline Bytes enrollmentPacket(const SampleEnrollment& fields = {}) {
+    Bytes packet = {'Z', 'E', 'L', 'V', 1, 1, 6, 30, 0, 0, 0, 0, 0, 0, 0, 0};
+    writeBigEndian32(packet, 8, fields.issuedAt);
+    writeBigEndian32(packet, 12, fields.expiresAt);
+    packet.push_back(static_cast<std::uint8_t>(fields.secret.size()));
+    packet.push_back(static_cast<std::uint8_t>(fields.issuer.size()));
+    packet.push_back(static_cast<std::uint8_t>(fields.label.size()));
+    packet.insert(packet.end(), fields.secret.begin(), fields.secret.end());
+    packet.insert(packet.end(), fields.issuer.begin(), fields.issuer.end());
+    packet.insert(packet.end(), fields.label.begin(), fields.label.end());
     packet.resize(77, 0);
     return packet;
 }

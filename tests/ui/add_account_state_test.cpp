@@ -189,8 +189,9 @@ private slots:
         QTest::newRow("enrollment circle") << testing::circlePng(testing::enrollmentPacket()) << QString();
         QTest::newRow("sign-in circle") << testing::circlePng(testing::signInPacket())
                                         << "FormatException: No Chirpel-compatible circular code found";
-        QTest::newRow("expired enrollment") << testing::circlePng(testing::enrollmentPacket(testing::kSampleIssued + 5))
-                                            << "FormatException: Zelvio payload has expired";
+        QTest::newRow("expired enrollment")
+            << testing::circlePng(testing::enrollmentPacket({.expiresAt = testing::kSampleIssued + 5}))
+            << "FormatException: Zelvio payload has expired";
         QTest::newRow("no circle") << encodePng(RgbImage{200, 200, std::vector<std::uint8_t>(200 * 200 * 3, 255)})
                                    << "FormatException: No circular code found in frame";
     }

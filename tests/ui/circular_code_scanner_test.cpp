@@ -15,15 +15,13 @@
 
 #include "base/bytes.h"
 #include "base/errors.h"
-#include "device_link/device_link_payload.h"
 #include "qml_plugins.h"
 #include "screens/scanner/camera_hub.h"
 #include "screens/scanner/circular_code_camera_screen_state.h"
 #include "screens/scanner/scripted_camera.h"
+#include "support/sample_packets.h"
 #include "unit/state/state_test_support.h"
-#include "visual_code/encoder.h"
 #include "visual_code/image_io.h"
-#include "visual_code/raster.h"
 #include "visual_code_scenes.h"
 
 Q_DECLARE_METATYPE(zelvio::ScriptedCameraPlatform::Capture)
@@ -37,43 +35,20 @@ using Capture = ScriptedCameraPlatform::Capture;
 using std::chrono::seconds;
 using std::chrono::system_clock;
 
-constexpr std::uint32_t kIssued = 1'765'000'000;
-const system_clock::time_point kNow = system_clock::time_point(seconds(kIssued + 5));
+using testing::deviceLinkPacket;
+using testing::signInPacket;
+constexpr std::uint32_t kIssued = testing::kSampleIssued;
+const system_clock::time_point kNow = testing::kSampleNow;
 
 const QString kNoLockHint = "No lock yet — fill the ring, zoom the page, or use Open in Zelvio on this phone.";
 const QString kExpiredHint = "This enrollment code has expired. Generate a new one in the product you are pairing.";
 
-// SHA-1, 6 digits, 30 s, issued at kIssued, for `issuer`.
 Bytes enrollmentPacket(const std::string& issuer = "Acme", std::uint32_t expiresAt = 0) {
-    const std::string label = "ann@example.com";
-    Bytes packet = {'Z', 'E', 'L', 'V', 1, 1, 6, 30, 0, 0, 0, 0, 0, 0, 0, 0, 20};
-    writeBigEndian32(packet, 8, kIssued);
-    writeBigEndian32(packet, 12, expiresAt);
-    packet.push_back(static_cast<std::uint8_t>(issuer.size()));
-    packet.push_back(static_cast<std::uint8_t>(label.size()));
-    packet.insert(packet.end(), 20, 0x5A);
-    packet.insert(packet.end(), issuer.begin(), issuer.end());
-    packet.insert(packet.end(), label.begin(), label.end());
-    packet.resize(77, 0);
-    return packet;
-}
-
-// Relying party 3, valid for 60 seconds from `issuedAt`.
-Bytes signInPacket(std::uint32_t issuedAt = kIssued) {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, 3, 0, 0};
-    for (std::uint8_t b = 0; b < 48; ++b) packet.push_back(b);
-    packet.resize(77, 0xEE);
-    writeBigEndian32(packet, 56, issuedAt);
-    writeBigEndian32(packet, 60, issuedAt + 60);
-    return packet;
-}
-
-Bytes deviceLinkPacket() {
-    return DeviceLinkPayload(Bytes(16, 0x11), SecretBytes(32, 0x22), kIssued, kIssued + 120).encode();
+    return testing::enrollmentPacket({.issuer = issuer, .expiresAt = expiresAt});
 }
 
 Capture circle(const Bytes& packet) {
-    return Capture::of(VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(packet), 400));
+    return Capture::of(testing::circlePng(packet));
 }
 
 Capture blank() {
@@ -284,7 +259,8 @@ private slots:
         QTest::newRow("sign-in circle for a device link")
             << Mode::DeviceLink << circle(signInPacket()) << "This is not a Link a device code.";
         QTest::newRow("enrollment of another version")
-            << Mode::Enrollment << circle(withVersion2(enrollmentPacket())) << "Unsupported Zelvio payload version";
+            << Mode::Enrollment << circle(testing::withByte(enrollmentPacket(), 4, 2))
+            << "Unsupported Zelvio payload version";
         QTest::newRow("expired enrollment")
             << Mode::Enrollment << circle(enrollmentPacket("Acme", kIssued + 5)) << kExpiredHint;
         // The expiry hint speaks of enrollment in every mode.
@@ -567,12 +543,6 @@ private slots:
         QCOMPARE(page.item("scanError")->property("text").toString(), QString("Bad state: No camera is available"));
         QVERIFY(!page.shows("scanLoading"));
         QVERIFY(!page.shows("scanPreview"));
-    }
-
-private:
-    static Bytes withVersion2(Bytes packet) {
-        packet[4] = 2;
-        return packet;
     }
 };
 

@@ -16,10 +16,10 @@ SettingsPageScaffold {
     // The account to edit; empty when adding.
     property string accountId
 
-    title: state.title
+    title: editor.title
 
     AddAccountState {
-        id: state
+        id: editor
         objectName: "addAccountState"
         appState: AppState
         accountId: page.accountId
@@ -42,15 +42,16 @@ SettingsPageScaffold {
         id: scannerPage
         CircularCodeCameraScreen {
             mode: CircularCodeCameraScreenState.Enrollment
-            onAccepted: result => state.enrollScanned(result)
+            onAccepted: result => editor.enrollScanned(result)
         }
     }
 
     FileDialog {
         id: picturePicker
+        objectName: "picturePicker"
         title: "Choose code image"
         nameFilters: ["Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"]
-        onAccepted: state.decodePicture(selectedFile)
+        onAccepted: editor.decodePicture(selectedFile)
     }
 
     Flickable {
@@ -67,12 +68,12 @@ SettingsPageScaffold {
             width: scroller.width - 32
 
             SettingsCard {
-                visible: !state.editing
+                visible: !editor.editing
                 width: parent.width
 
                 SettingsListTile {
                     objectName: "scanCameraRow"
-                    enabled: !state.busy
+                    enabled: !editor.busy
                     title: "Scan circular code"
                     subtitle: "Auto-captures when a circular code is in view"
                     leading: SettingsPastelIcon { icon: VeskIcons.camera; label: "camera" }
@@ -81,7 +82,7 @@ SettingsPageScaffold {
                 }
                 SettingsListTile {
                     objectName: "chooseImageRow"
-                    enabled: !state.busy
+                    enabled: !editor.busy
                     title: "Choose code image"
                     subtitle: "Postrix / Chirpel MFA circular enrollment code"
                     leading: SettingsPastelIcon { icon: VeskIcons.image; label: "image" }
@@ -91,7 +92,7 @@ SettingsPageScaffold {
                         height: 26
                         VeskSymbol {
                             anchors.centerIn: parent
-                            visible: !state.busy
+                            visible: !editor.busy
                             text: VeskIcons.chevronRight
                             size: 22
                             color: VeskTheme.muted
@@ -99,7 +100,7 @@ SettingsPageScaffold {
                         BirdLoader {
                             objectName: "pictureBusy"
                             anchors.centerIn: parent
-                            visible: state.busy
+                            visible: editor.busy
                             size: 26
                             label: "Reading the picture"
                         }
@@ -108,7 +109,7 @@ SettingsPageScaffold {
                 }
             }
             Item {
-                visible: !state.editing
+                visible: !editor.editing
                 width: 1
                 height: 20
             }
@@ -139,8 +140,8 @@ SettingsPageScaffold {
                         objectName: "issuerField"
                         width: parent.width
                         label: "Issuer"
-                        text: state.initialIssuer
-                        problem: state.issuerProblem
+                        text: editor.initialIssuer
+                        problem: editor.issuerProblem
                     }
                     Item { width: 1; height: 12 }
                     VeskTextField {
@@ -148,8 +149,8 @@ SettingsPageScaffold {
                         objectName: "labelField"
                         width: parent.width
                         label: "Account label"
-                        text: state.initialLabel
-                        problem: state.labelProblem
+                        text: editor.initialLabel
+                        problem: editor.labelProblem
                     }
                     Item { width: 1; height: 12 }
                     VeskTextField {
@@ -157,41 +158,41 @@ SettingsPageScaffold {
                         objectName: "secretField"
                         width: parent.width
                         label: "Base32 recovery secret"
-                        text: state.initialSecret
-                        problem: state.secretProblem
+                        text: editor.initialSecret
+                        problem: editor.secretProblem
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
                     }
                     Item { width: 1; height: 20 }
                     SettingsChoicePicker {
                         objectName: "algorithmPicker"
                         width: parent.width
-                        selectedValue: state.algorithm
+                        selectedValue: editor.algorithm
                         choices: [
                             SettingsChoice { value: "SHA1"; label: "SHA1"; icon: VeskIcons.key },
                             SettingsChoice { value: "SHA256"; label: "SHA256"; icon: VeskIcons.security },
                             SettingsChoice { value: "SHA512"; label: "SHA512"; icon: VeskIcons.shield }
                         ]
-                        onChoiceSelected: value => state.algorithm = value
+                        onChoiceSelected: value => editor.algorithm = value
                     }
                     Item { width: 1; height: 10 }
                     SettingsChoicePicker {
                         objectName: "digitsPicker"
                         width: parent.width
-                        selectedValue: state.digits
+                        selectedValue: editor.digits
                         choices: [
                             SettingsChoice { value: 6; label: "6 digits"; icon: VeskIcons.pin },
                             SettingsChoice { value: 8; label: "8 digits"; icon: VeskIcons.password }
                         ]
-                        onChoiceSelected: value => state.digits = value
+                        onChoiceSelected: value => editor.digits = value
                     }
                     Item { width: 1; height: 20 }
                     VeskFilledButton {
                         objectName: "saveButton"
                         width: parent.width
-                        enabled: !state.busy
+                        enabled: !editor.busy
                         symbol: VeskIcons.lock
                         text: "Save to encrypted vault"
-                        onClicked: state.saveManual(issuerField.text, labelField.text, secretField.text)
+                        onClicked: editor.saveManual(issuerField.text, labelField.text, secretField.text)
                     }
                 }
             }

@@ -245,8 +245,9 @@ QCoro::Task<> CircularCodeCameraScreenState::capture(QPointer<CircularCodeCamera
         const std::filesystem::path picture = co_await controller->takePicture();
         AppState* state = stillWanted() ? self->appState_.data() : nullptr;
         if (state != nullptr) {
-            // The screen is the decode's context: once it is gone the decode never comes back here.
-            result = co_await state->pictureDecoding().tryDecodePath(self.data(), picture);
+            // The shared state outlives the screen, so this coroutine always finishes; stillWanted() then tells
+            // whether the screen is still there to take the result.
+            result = co_await state->pictureDecoding().tryDecodePath(state, picture);
         } else {
             removeCapture(picture);
         }

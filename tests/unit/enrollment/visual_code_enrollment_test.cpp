@@ -65,9 +65,14 @@ struct PictureCase {
 TEST(VisualCodeEnrollmentTest, SortsEachPictureByItsPacket) {
     const std::vector<PictureCase> cases = {
         {"enrollment", circlePng(enrollmentPacket()), Kind::account, {}, {}, false},
-        {"enrollment expiring later", circlePng(enrollmentPacket(kIssued + 6)), Kind::account, {}, {}, false},
-        {"expired enrollment", circlePng(enrollmentPacket(kIssued + 5)), Kind::fail, VisualEnrollFail::expired,
-         "Zelvio payload has expired", true},
+        {"enrollment expiring later",
+         circlePng(enrollmentPacket({.expiresAt = kIssued + 6})),
+         Kind::account,
+         {},
+         {},
+         false},
+        {"expired enrollment", circlePng(enrollmentPacket({.expiresAt = kIssued + 5})), Kind::fail,
+         VisualEnrollFail::expired, "Zelvio payload has expired", true},
         {"enrollment version 2", circlePng(withByte(enrollmentPacket(), 4, 2)), Kind::fail, VisualEnrollFail::wrongKind,
          "Unsupported Zelvio payload version", true},
         {"no known magic", circlePng(withByte(enrollmentPacket(), 0, 'Q')), Kind::fail, VisualEnrollFail::wrongKind,
@@ -178,7 +183,7 @@ TEST(VisualCodeEnrollmentTest, DecodeImageRaisesForEveryResultWithoutAnAccount) 
     } cases[] = {
         {"sign-in", circlePng(signInPacket()), "No Chirpel-compatible circular code found"},
         {"device link", circlePng(deviceLinkPacket()), "No Chirpel-compatible circular code found"},
-        {"expired enrollment", circlePng(enrollmentPacket(kIssued)), "Zelvio payload has expired"},
+        {"expired enrollment", circlePng(enrollmentPacket({.expiresAt = kIssued})), "Zelvio payload has expired"},
         {"blank page", blankPng(), "No circular code found in frame"},
     };
     Recorded recorded;

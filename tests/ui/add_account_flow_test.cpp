@@ -1,0 +1,130 @@
+// Adding an account through the app's own window: from the home screen's button, by a chosen picture and by the
+// camera, back to the home screen with the new card showing its code.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "app/app_launch.h"
+#include "app/window_driver.h"
+#include "screens/scanner/camera_hub.h"
+#include "screens/scanner/scripted_camera.h"
+#include "support/sample_packets.h"
+#include "unit/state/state_test_support.h"
+
+namespace zelvio {
+namespace {
+
+// RFC 6238's SHA-1 seed; at this second its six-digit code is 081804.
+constexpr std::uint32_t kRfcTime = 1'111'111'109;
+const Bytes kRfcSeed = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
+                        '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
+
+Bytes rfcEnrollmentCircle() {
+    return testing::circlePng(
+        testing::enrollmentPacket({.issuer = "RFC", .label = "6238", .secret = kRfcSeed, .issuedAt = kRfcTime - 5}));
+}
+
+// The app's window over a temporary vault, an in-memory keyring, the RFC moment and a scripted camera.
+struct App {
+    App() {
+        AppStateConfig config = vault.config();
+        config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kRfcTime)); };
+        config.enrollmentLog = {};
+        state = std::make_unique<AppState>(std::move(config));
+        AppState::setInstance(state.get());
+        CameraHub::setInstance(&cameras);
+        loadMainWindow(engine);
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    }
+    ~App() { CameraHub::setInstance(nullptr); }
+
+    QQuickItem* shown(const char* name) const { return findShownItem(*window, name); }
+
+    bool tap(const char* name) {
+        if (!QTest::qWaitFor([&] { return shown(name) != nullptr; })) return false;
+        tapItem(*window, *shown(name));
+        return true;
+    }
+
+    int pages() const { return shown("navigator")->property("depth").toInt(); }
+
+    QString firstCardCode() const {
+        QQuickItem* card = shown("accountCard");
+        QObject* cardState = card == nullptr ? nullptr : card->findChild<QObject*>("cardState");
+        return cardState == nullptr ? QString() : cardState->property("codeText").toString();
+    }
+
+    testing::VaultFixture vault;
+    std::unique_ptr<AppState> state;
+    std::shared_ptr<ScriptedCameraPlatform> camera = std::make_shared<ScriptedCameraPlatform>();
+    CameraHub cameras{camera};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+}  // namespace
+
+class AddAccountFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void aChosenPictureEnrollsAndTheCardShowsItsCode() {
+        testing::TempDir pictures;
+        const std::filesystem::path picture = pictures.path() / "circle.png";
+        const Bytes png = rfcEnrollmentCircle();
+        std::ofstream(picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+        App app;
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        // The user picks the picture in the file chooser and confirms.
+        QObject* picker = app.window->findChild<QObject*>("picturePicker");
+        QVERIFY(picker != nullptr);
+        picker->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(pictures.path().string())));
+        picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(picture.string())));
+        QVERIFY(app.tap("chooseImageRow"));
+        QVERIFY(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(picker, "accept");
+
+        // Masked until the settings have been read, then shown.
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
+        QVERIFY(std::filesystem::exists(picture));
+    }
+
+    void aScannedCircleEnrollsAndClosesBothPages() {
+        App app;
+        QVERIFY(app.window != nullptr);
+        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(rfcEnrollmentCircle()));
+        QVERIFY(app.tap("addAccountButton"));
+        QVERIFY(app.tap("scanCameraRow"));
+        // Masked until the settings have been read, then shown.
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
+        QCOMPARE(app.camera->script().haptics, 1);
+    }
+
+    void backingOutOfTheScannerLeavesThePageAsItWas() {
+        App app;
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QVERIFY(app.tap("scanCameraRow"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("scanPreview") != nullptr; }));
+        QVERIFY(app.tap("scanBackButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2 && app.shown("chooseImageRow") != nullptr; }));
+        // The camera is let go once the scanner is gone.
+        QVERIFY(QTest::qWaitFor([&] { return app.camera->script().releases == 1; }));
+        QVERIFY(!std::filesystem::exists(app.vault.file()));
+    }
+};
+
+}  // namespace zelvio
+
+QTEST_MAIN(zelvio::AddAccountFlowTest)
+#include "add_account_flow_test.moc"
