@@ -12,6 +12,10 @@ Q_IMPORT_QML_PLUGIN(Zelvio_AppPlugin)
 
 namespace zelvio {
 
+void preferPortalDialogs() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+}
+
 void prepareApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("Zelvio"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.zelvio"));

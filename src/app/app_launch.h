@@ -4,6 +4,10 @@ class QQmlApplicationEngine;
 
 namespace zelvio {
 
+// Chooses the desktop portal's dialogs (the portal file chooser) where the desktop did not pick a platform theme;
+// without a portal Qt falls back to its own dialogs. Call before creating the QGuiApplication.
+void preferPortalDialogs();
+
 // Application-wide set-up shared by the app and its screenshot renderer: names, the Basic style (the kit draws the
 // look itself) and the bundled fonts. Call right after creating the QGuiApplication.
 void prepareApplication();

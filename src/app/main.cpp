@@ -7,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     zelvio::disableCoreDumps();
+    zelvio::preferPortalDialogs();
     QGuiApplication app(argc, argv);
     zelvio::prepareApplication();
     zelvio::AppState state(zelvio::AppStateConfig::platform());
