@@ -1,0 +1,97 @@
+// zelvio-devserver: the maker's services (and later the demo websites) on 127.0.0.1 over TLS with
+// the build tree's dev certificates, so the app runs end to end on one machine.
+//   zelvio-devserver [--port N]   N = 0 picks a free port; the default is the build's dev port.
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <httplib.h>
+
+#include "auth_host.h"
+#include "build_config.h"
+#include "directory.h"
+#include "virtual_hosts.h"
+
+namespace {
+
+using namespace zelvio::devserver;
+
+constexpr const char* kAddress = "127.0.0.1";
+
+int usage() {
+    std::cerr << "usage: zelvio-devserver [--port N]   (N = 0 picks a free port; default " << ZELVIO_DEVSERVER_PORT
+              << ")\n";
+    return 2;
+}
+
+// A port 0 to 65535, digits only.
+bool parsePort(std::string_view text, int& port) {
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = ZELVIO_DEVSERVER_PORT;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--port" && i + 1 < argc) {
+            if (!parsePort(argv[++i], port)) return usage();
+        } else {
+            return usage();
+        }
+    }
+    // A client that hangs up mid-answer must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        VirtualHosts hosts;
+        addAuthHost(hosts, std::make_shared<const DirectorySigner>(ZELVIO_DEVSERVER_DIRECTORY_KEY));
+        // Demo websites: one file each, adding its host here.
+
+        httplib::SSLServer server(ZELVIO_DEVSERVER_CERT, ZELVIO_DEVSERVER_KEY);
+        if (!server.is_valid()) {
+            std::cerr << "zelvio-devserver: cannot load " << ZELVIO_DEVSERVER_CERT << " and its key\n";
+            return 1;
+        }
+        server.Get("/healthz", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("ok", "text/plain");
+        });
+        hosts.install(server);
+
+        if (port == 0) {
+            port = server.bind_to_any_port(kAddress);
+            if (port < 0) port = 0;
+        } else if (!server.bind_to_port(kAddress, port)) {
+            port = 0;
+        }
+        if (port == 0) {
+            std::cerr << "zelvio-devserver: cannot listen on " << kAddress << " (port in use?)\n";
+            return 1;
+        }
+
+        const std::string connectTo = "::" + std::string(kAddress) + ":" + std::to_string(port);
+        std::cout << "zelvio-devserver listening on https://" << kAddress << ":" << port << "\n"
+                  << "  https://" << zelvio::build::kAuthHost
+                  << "/api/zelvio/relying-parties  (?case=stale|badSignature|badOrigin|nonObjectRows)\n"
+                  << "  try: curl --cacert " << ZELVIO_DEVSERVER_CA_CERT << " --connect-to " << connectTo << " https://"
+                  << zelvio::build::kAuthHost << "/api/zelvio/relying-parties" << std::endl;
+        return server.listen_after_bind() ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "zelvio-devserver: " << error.what() << "\n";
+        return 1;
+    }
+}
