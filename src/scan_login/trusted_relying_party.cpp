@@ -1,0 +1,143 @@
+#include "scan_login/trusted_relying_party.h"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/text.h"
+
+namespace zelvio {
+namespace {
+
+constexpr std::string_view kEndpointPath = "/api/auth/scan/channel/";
+
+struct ParsedUri {
+    UriUriA uri{};
+    bool parsed = false;
+    ParsedUri() = default;
+    ParsedUri(const ParsedUri&) = delete;
+    ParsedUri& operator=(const ParsedUri&) = delete;
+    ~ParsedUri() {
+        if (parsed) uriFreeUriMembersA(&uri);
+    }
+    // An absolute URI; false for anything else, including a relative reference.
+    bool parse(std::string_view text) {
+        const char* errorPos = nullptr;
+        parsed = uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) == URI_SUCCESS;
+        return parsed && uri.scheme.first != nullptr;
+    }
+};
+
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+std::string_view rangeText(const UriTextRangeA& range) {
+    if (range.first == nullptr) return {};
+    return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
+}
+
+// "https://h:" gives an empty port, which means the default one; leading zeros name the same port.
+bool isDefaultHttpsPort(std::string_view port) {
+    if (port.empty()) return true;
+    while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+    return port == "443";
+}
+
+}  // namespace
+
+bool trustedOrigin(std::string_view origin, std::string_view serviceDomain) {
+    // With no domain, every host ending in "." would pass.
+    if (serviceDomain.empty()) return false;
+    ParsedUri parsed;
+    if (!parsed.parse(origin)) return false;
+    const UriUriA& uri = parsed.uri;
+    if (lowerAscii(rangeText(uri.scheme)) != "https") return false;
+    const std::string host = lowerAscii(rangeText(uri.hostText));
+    if (host.empty()) return false;
+    if (uri.portText.first != nullptr && !isDefaultHttpsPort(rangeText(uri.portText))) return false;
+    const std::string domain = lowerAscii(serviceDomain);
+    return host == domain ||
+           (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+}
+
+std::string TrustedRelyingParty::channelEndpoint(std::string_view channelIdHex, std::string_view action) const {
+    ParsedUri parsed;
+    if (!parsed.parse(origin) || parsed.uri.hostText.first == nullptr) {
+        throw ArgumentError("A relying-party origin must be an absolute URI with a host");
+    }
+    const UriUriA& uri = parsed.uri;
+    // The path ends where the query or fragment starts, and starts at the first "/" after the host, as an
+    // authority holds none.
+    const char* pathEnd = origin.data() + origin.size();
+    if (uri.query.first != nullptr)
+        pathEnd = uri.query.first - 1;
+    else if (uri.fragment.first != nullptr)
+        pathEnd = uri.fragment.first - 1;
+    const char* pathBegin = std::find(uri.hostText.first, pathEnd, '/');
+    std::string endpoint(origin.data(), pathBegin);
+    endpoint += kEndpointPath;
+    endpoint += channelIdHex;
+    endpoint += '/';
+    endpoint += action;
+    endpoint.append(pathEnd, origin.data() + origin.size());
+    return endpoint;
+}
+
+TrustedRelyingParties::TrustedRelyingParties(std::string serviceDomain, std::string_view authHost)
+    : serviceDomain_(std::move(serviceDomain)) {
+    const auto on = [this](std::string_view subdomain) {
+        return "https://" + std::string(subdomain) + "." + serviceDomain_;
+    };
+    parties_ = {
+        {2, "Postrix", on("postrix"), "Postrix"},
+        {4, "Vesk Portal", "https://" + serviceDomain_, "Vesk Portal"},
+        {5, "Codekeep", on("codekeep"), "Codekeep"},
+        {6, "Zelvio Admin", "https://" + std::string(authHost), "Zelvio Admin"},
+        {7, "Form Wright v4", on("formwright"), "Form Wright"},
+        {8, "FW Desktop Admin", on("fwdesktop"), "FW Desktop Admin"},
+        {9, "Sagebrook Admin", on("sagebrook"), "Sagebrook Admin"},
+    };
+    for (const TrustedRelyingParty& party : parties_) {
+        if (!trustedOrigin(party.origin, serviceDomain_)) {
+            throw ArgumentError("The service domain and authentication host must give trusted https origins");
+        }
+    }
+}
+
+TrustedRelyingParty TrustedRelyingParties::require(std::uint8_t id) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = std::find_if(parties_.begin(), parties_.end(),
+                                 [id](const TrustedRelyingParty& party) { return party.id == id; });
+    if (it == parties_.end()) throw FormatError("This sign-in provider is not trusted by Zelvio");
+    return *it;
+}
+
+void TrustedRelyingParties::mergeDirectory(const std::vector<TrustedRelyingParty>& parties) {
+    const std::lock_guard lock(mutex_);
+    for (const TrustedRelyingParty& party : parties) {
+        const bool present = std::any_of(parties_.begin(), parties_.end(),
+                                         [&party](const TrustedRelyingParty& row) { return row.id == party.id; });
+        if (!present && trustedOrigin(party.origin, serviceDomain_)) parties_.push_back(party);
+    }
+}
+
+std::vector<TrustedRelyingParty> TrustedRelyingParties::all() const {
+    const std::lock_guard lock(mutex_);
+    return parties_;
+}
+
+bool isTrustedScanLoginAccount(const TrustedRelyingParty& party, const AuthAccount& account) {
+    const std::string_view issuer = trimWhitespace(account.issuer);
+    if (trimWhitespace(account.label).empty() || issuer.empty()) return false;
+    if (issuer == party.accountIssuer) return true;
+    // Form Wright accounts also come with these issuer spellings.
+    return party.accountIssuer == "Form Wright" && (issuer == "FormWright" || issuer == "Form Wright 2");
+}
+
+}  // namespace zelvio
