@@ -17,5 +17,7 @@ std::string removeWhitespaceAnd(std::string_view utf8, std::string_view alsoRemo
 
 // ASCII letters upper-cased; everything else unchanged.
 std::string asciiUpper(std::string_view text);
+// ASCII letters lower-cased; everything else unchanged.
+std::string asciiLower(std::string_view text);
 
 }  // namespace zelvio

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
+
 namespace zelvio {
 namespace {
 
@@ -25,10 +27,7 @@ struct QueryListDeleter {
 using QueryList = std::unique_ptr<UriQueryListA, QueryListDeleter>;
 
 std::string lowerAscii(const UriTextRangeA& range) {
-    std::string text(range.first, range.afterLast);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
+    return asciiLower(std::string_view(range.first, static_cast<std::size_t>(range.afterLast - range.first)));
 }
 
 // Percent-decodes with URI rules ("+" stays "+"); a decoded %00 is kept, as the returned end tells the length.

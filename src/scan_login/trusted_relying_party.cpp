@@ -30,13 +30,6 @@ struct ParsedUri {
     }
 };
 
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 std::string_view rangeText(const UriTextRangeA& range) {
     if (range.first == nullptr) return {};
     return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
@@ -57,11 +50,11 @@ bool trustedOrigin(std::string_view origin, std::string_view serviceDomain) {
     ParsedUri parsed;
     if (!parsed.parse(origin)) return false;
     const UriUriA& uri = parsed.uri;
-    if (lowerAscii(rangeText(uri.scheme)) != "https") return false;
-    const std::string host = lowerAscii(rangeText(uri.hostText));
+    if (asciiLower(rangeText(uri.scheme)) != "https") return false;
+    const std::string host = asciiLower(rangeText(uri.hostText));
     if (host.empty()) return false;
     if (uri.portText.first != nullptr && !isDefaultHttpsPort(rangeText(uri.portText))) return false;
-    const std::string domain = lowerAscii(serviceDomain);
+    const std::string domain = asciiLower(serviceDomain);
     return host == domain ||
            (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
 }
