@@ -33,6 +33,30 @@ ApplicationWindow {
         objectName: "bottomMessage"
         bottomMargin: navigator.depth > 1 ? 16 + VeskTheme.safeBottomInset : VeskTheme.scanDockClearance
     }
+    // A sign-in link the app was started with opens its approval page over the home screen.
+    Component.onCompleted: {
+        if (SignInLink.problem.length > 0)
+            Messages.show(SignInLink.problem)
+        if (SignInLink.pending)
+            openLinkedApproval.start()
+    }
+    // After the first frame, above the home screen.
+    Timer {
+        id: openLinkedApproval
+        interval: 0
+        onTriggered: navigator.push(linkedApproval, { request: SignInLink.take() })
+    }
+    Component {
+        id: linkedApproval
+        ScanLoginApprovalScreen {
+            // The desktop offers no way back to the calling browser.
+            onFinished: approved => {
+                if (approved)
+                    Messages.show("Sign-in approved. Return to the browser to finish.")
+            }
+        }
+    }
+
     Connections {
         target: Messages
         function onRequested(text, milliseconds) {

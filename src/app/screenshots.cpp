@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app_launch.h"
+#include "app/canned_sign_in.h"
 #include "app/window_driver.h"
 #include "core/app_settings.h"
 #include "platform/memory_secure_store.h"
@@ -77,6 +78,8 @@ struct Shot {
     QString crop{};
     // What the scanner's scripted camera holds; one back camera that never delivers a picture by default.
     std::function<void(ScriptedCameraPlatform&)> camera{};
+    // How the website of a scanned sign-in circle answers.
+    CannedSignInService::Answer signIn = CannedSignInService::Answer::context;
 };
 
 // Animations run on a clock that moves only when the harness lets time pass, in the same 16 ms frames on every
@@ -247,6 +250,45 @@ Bytes signInCircle() {
     return VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(packet), 480);
 }
 
+// The website the approval shots show: the admin row, whose issuer one sample account carries.
+ScanLoginContext adminSignIn() {
+    return {.relyingParty = {6, "Zelvio Admin", "https://auth.vesk.test", "Zelvio Admin"},
+            .origin = "https://auth.vesk.test",
+            .userAgent =
+                "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 "
+                "Safari/537.36",
+            .matchCode = "47",
+            .matchChoices = {"18", "47", "63", "92"}};
+}
+
+// Scans a sign-in circle from the home screen's dock, waits for the approval page to show `name`, then taps `then`.
+std::function<bool(QQuickWindow&)> approvingUntil(const char* name, std::vector<QString> then = {}) {
+    return [name, then](QQuickWindow& window) {
+        if (!tap(window, "scanButton")) return false;
+        if (!waitUntil([&] { return find(window, name) != nullptr; }, 15000)) return false;
+        pass(300);
+        return tapping(then)(window);
+    };
+}
+
+// The scanner sees the sign-in circle at once.
+void showingASignInCircle(ScriptedCameraPlatform& camera) {
+    camera.queueCapture(ScriptedCameraPlatform::Capture::of(signInCircle()));
+}
+
+std::vector<AuthAccount> withSecondAdminAccount() {
+    std::vector<AuthAccount> accounts = sampleAccounts();
+    accounts.insert(accounts.begin() + 3,
+                    sample("a7", "Zelvio Admin", "backup-admin@zelvio.example", "GEZDGNBVGY3TQOJR"));
+    return accounts;
+}
+
+std::vector<AuthAccount> withoutAdminAccount() {
+    std::vector<AuthAccount> accounts = sampleAccounts();
+    std::erase_if(accounts, [](const AuthAccount& account) { return account.issuer == "Zelvio Admin"; });
+    return accounts;
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     return {
@@ -301,7 +343,33 @@ std::vector<Shot> shots() {
              }},
         {.name = "page-passwords", .act = tapping({"passwordsButton"})},
         {.name = "page-settings", .act = tapping({"settingsButton"})},
-        {.name = "page-scan-to-sign-in", .act = tapping({"scanButton"})},
+        {.name = "approval-loading",
+         .act = approvingUntil("approvalLoading"),
+         .camera = showingASignInCircle,
+         .signIn = CannedSignInService::Answer::never},
+        {.name = "approval-unverified",
+         .act = approvingUntil("approvalFailure"),
+         .camera = showingASignInCircle,
+         .signIn = CannedSignInService::Answer::refused},
+        {.name = "approval-vault-error",
+         .loseKey = true,
+         .act = approvingUntil("approvalFailure"),
+         .camera = showingASignInCircle},
+        {.name = "approval-one-account", .act = approvingUntil("approvalBody"), .camera = showingASignInCircle},
+        {.name = "approval-code-chosen",
+         .act = approvingUntil("approvalBody", {"matchCode47"}),
+         .camera = showingASignInCircle},
+        {.name = "approval-choose-account",
+         .accounts = withSecondAdminAccount(),
+         .act = approvingUntil("approvalBody", {"matchCode18"}),
+         .camera = showingASignInCircle},
+        {.name = "approval-no-account",
+         .accounts = withoutAdminAccount(),
+         .act = approvingUntil("approvalBody"),
+         .camera = showingASignInCircle},
+        {.name = "approval-approved",
+         .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
+         .camera = showingASignInCircle},
     };
 }
 
@@ -314,10 +382,12 @@ bool render(const Shot& shot, const QDir& out) {
     store->setLocked(shot.lockKeyring);
 
     const TimePoint now{std::chrono::seconds(shot.time)};
-    AppState state(
-        AppStateConfig{.secureStore = store,
-                       .openVault = [directory, store] { return EncryptedVault::inDirectory(directory, store); },
-                       .clock = [now] { return now; }});
+    AppState state(AppStateConfig{
+        .secureStore = store,
+        .openVault = [directory, store] { return EncryptedVault::inDirectory(directory, store); },
+        .clock = [now] { return now; },
+        .signInService = [answer =
+                              shot.signIn] { return std::make_shared<CannedSignInService>(answer, adminSignIn()); }});
     AppState::setInstance(&state);
     auto camera = std::make_shared<ScriptedCameraPlatform>();
     if (shot.camera) shot.camera(*camera);

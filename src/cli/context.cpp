@@ -9,4 +9,11 @@ EncryptedVault Context::vault() const {
     return EncryptedVault::inDirectory(dataDirectory.value_or(appDataDirectory()), std::make_shared<LibsecretStore>());
 }
 
+ServiceConfig Context::services() const {
+    ServiceConfig config = ServiceConfig::fromBuild();
+    if (caFile) config.caFile = *caFile;
+    if (!connectTo.empty()) config.connectTo = connectTo;
+    return config;
+}
+
 }  // namespace zelvio::cli

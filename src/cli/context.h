@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/service_config.h"
 #include "security/encrypted_vault.h"
 
 namespace zelvio::cli {
@@ -21,6 +22,8 @@ struct Context {
 
     // The vault of --data-dir, or the app's own, with its key in the Secret Service.
     EncryptedVault vault() const;
+    // The build's services, with --ca-file and --connect-to in place of its own when given.
+    ServiceConfig services() const;
 };
 
 }  // namespace zelvio::cli

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "cli/arguments.h"
 #include "cli/context.h"
+#include "cli/sign_in_commands.h"
 #include "cli/vault_commands.h"
 #include "cli/visual_code_commands.h"
 #include "platform/process_hardening.h"
@@ -29,6 +30,10 @@ commands:
   decode PICTURE... [--json]       (only --json shows the blob, the account secret and the device-link token)
   enroll PICTURE|LINK|- [--json]   (add the account of an enrollment circle or zelvio:// import link;
                                    "-" reads the link from standard input, out of the process list)
+  signin context PICTURE|LINK [--json]
+                                   (the website, match code and eligible accounts of a sign-in request)
+  signin approve PICTURE|LINK --match NN [--account ID]
+  signin reject PICTURE|LINK
 )";
 
 using Command = void (*)(const zelvio::cli::Context&, const std::vector<std::string>&);
@@ -42,6 +47,7 @@ const std::map<std::string, Command>& commands() {
         {"render", zelvio::cli::runRender},
         {"decode", zelvio::cli::runDecode},
         {"enroll", zelvio::cli::runEnroll},
+        {"signin", zelvio::cli::runSignIn},
     };
     // clang-format on
     return table;

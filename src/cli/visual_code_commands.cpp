@@ -179,6 +179,10 @@ void runDecode(const Context& context, const std::vector<std::string>& words) {
     throw FormatError(message);
 }
 
+VisualEnrollResult decodePicture(const Context& context, const std::string& file) {
+    return enrollment(context).mapDecode(VisualCodeEnrollment::decodeDetailedInWorker(readWholeFile(file)));
+}
+
 void runEnroll(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {}, {"--json"});
     args.expectPositionals(1, "one picture or import link (\"-\" reads the link from standard input)");

@@ -6,20 +6,10 @@
 #include <memory>
 
 #include "base/text.h"
+#include "core/parsed_uri.h"
 
 namespace zelvio {
 namespace {
-
-struct UriMembers {
-    UriUriA uri{};
-    bool parsed = false;
-    UriMembers() = default;
-    UriMembers(const UriMembers&) = delete;
-    UriMembers& operator=(const UriMembers&) = delete;
-    ~UriMembers() {
-        if (parsed) uriFreeUriMembersA(&uri);
-    }
-};
 
 struct QueryListDeleter {
     void operator()(UriQueryListA* list) const noexcept { uriFreeQueryListA(list); }
@@ -71,13 +61,9 @@ std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> d
 }  // namespace
 
 std::optional<DeepLink> parseDeepLink(std::string_view text) {
-    UriMembers members;
-    const char* errorPos = nullptr;
-    if (uriParseSingleUriExA(&members.uri, text.data(), text.data() + text.size(), &errorPos) != URI_SUCCESS) {
-        return std::nullopt;
-    }
-    members.parsed = true;
-    const UriUriA& uri = members.uri;
+    ParsedUri parsed;
+    if (!parsed.parse(text)) return std::nullopt;
+    const UriUriA& uri = parsed.uri;
     if (uri.scheme.first == nullptr) return std::nullopt;
 
     DeepLink link;

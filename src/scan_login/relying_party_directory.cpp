@@ -6,9 +6,15 @@
 #include "base/base64.h"
 #include "base/bytes.h"
 #include "base/errors.h"
+#include "platform/http_client.h"
 
 namespace zelvio {
 namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSyncLimit = 8s;
+constexpr std::string_view kDirectoryPath = "/api/zelvio/relying-parties";
 
 constexpr std::string_view kMalformedDirectory = "Malformed relying-party directory";
 constexpr std::string_view kMalformedRow = "Malformed relying-party row";
@@ -133,6 +139,30 @@ TrustedRelyingParty RelyingPartyDirectory::party(const Json& row) const {
     const auto& originText = origin->get_ref<const std::string&>();
     if (!trustedOrigin(originText, serviceDomain_)) fail("Untrusted relying-party origin");
     return {static_cast<std::uint8_t>(number), name->get<std::string>(), originText, accountIssuer->get<std::string>()};
+}
+
+void RelyingPartyDirectory::sync(const ServiceConfig& config, TrustedRelyingParties& parties) const noexcept {
+    try {
+        HttpClient client(config);
+        HttpRequest request;
+        request.url = "https://" + config.authHost + std::string(kDirectoryPath);
+        request.headers = {{"Accept", "application/json"}};
+        request.totalLimit = kSyncLimit;
+        const HttpResponse response = client.send(request);
+        if (response.status != 200) return;
+        parties.mergeDirectory(verify(parseJsonDocument(response.body), std::chrono::system_clock::now()));
+    } catch (...) {
+        // An unreachable or tampered directory leaves the table as it was; a later lookup reports the absent row.
+    }
+}
+
+void RelyingPartyDirectory::syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties) noexcept {
+    try {
+        RelyingPartyDirectory(publicKeyFromHex(config.directoryPublicKeyHex), config.serviceDomain)
+            .sync(config, parties);
+    } catch (...) {
+        // Without a usable directory key nothing can be merged; lookups then fail as for an absent row.
+    }
 }
 
 }  // namespace zelvio

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "crypto/ed25519.h"
+#include "platform/service_config.h"
 #include "scan_login/trusted_relying_party.h"
 
 namespace zelvio {
@@ -37,6 +38,12 @@ public:
     // reduced to accountIssuer, id, name, origin (absent ones null) and sorted by id. A non-integer id raises
     // FormatError.
     static std::string canonicalPayload(std::int64_t issuedAt, const Json& parties);
+
+    // Fetches https://<auth host>/api/zelvio/relying-parties with a client of its own (8 seconds at most),
+    // verifies it against the system clock and merges its rows. Never fails: any error leaves the table as it was.
+    void sync(const ServiceConfig& config, TrustedRelyingParties& parties) const noexcept;
+    // sync() with the directory key the settings name; a key that is not 64 hex digits merges nothing.
+    static void syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties) noexcept;
 
 private:
     TrustedRelyingParty party(const Json& row) const;

@@ -1,39 +1,16 @@
 #include "scan_login/trusted_relying_party.h"
 
-#include <uriparser/Uri.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "core/parsed_uri.h"
 
 namespace zelvio {
 namespace {
 
 constexpr std::string_view kEndpointPath = "/api/auth/scan/channel/";
-
-struct ParsedUri {
-    UriUriA uri{};
-    bool parsed = false;
-    ParsedUri() = default;
-    ParsedUri(const ParsedUri&) = delete;
-    ParsedUri& operator=(const ParsedUri&) = delete;
-    ~ParsedUri() {
-        if (parsed) uriFreeUriMembersA(&uri);
-    }
-    // An absolute URI; false for anything else, including a relative reference.
-    bool parse(std::string_view text) {
-        const char* errorPos = nullptr;
-        parsed = uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPos) == URI_SUCCESS;
-        return parsed && uri.scheme.first != nullptr;
-    }
-};
-
-std::string_view rangeText(const UriTextRangeA& range) {
-    if (range.first == nullptr) return {};
-    return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
-}
 
 // "https://h:" gives an empty port, which means the default one; leading zeros name the same port.
 bool isDefaultHttpsPort(std::string_view port) {
@@ -48,20 +25,52 @@ bool trustedOrigin(std::string_view origin, std::string_view serviceDomain) {
     // With no domain, every host ending in "." would pass.
     if (serviceDomain.empty()) return false;
     ParsedUri parsed;
-    if (!parsed.parse(origin)) return false;
+    if (!parsed.parseAbsolute(origin)) return false;
     const UriUriA& uri = parsed.uri;
-    if (asciiLower(rangeText(uri.scheme)) != "https") return false;
-    const std::string host = asciiLower(rangeText(uri.hostText));
+    if (asciiLower(uriRangeText(uri.scheme)) != "https") return false;
+    const std::string host = asciiLower(uriRangeText(uri.hostText));
     if (host.empty()) return false;
-    if (uri.portText.first != nullptr && !isDefaultHttpsPort(rangeText(uri.portText))) return false;
+    if (uri.portText.first != nullptr && !isDefaultHttpsPort(uriRangeText(uri.portText))) return false;
     const std::string domain = asciiLower(serviceDomain);
     return host == domain ||
            (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
 }
 
+std::string canonicalOrigin(std::string_view text) {
+    const auto invalid = [] { return FormatError("Invalid relying-party origin"); };
+    ParsedUri parsed;
+    if (!parsed.parseAbsolute(text)) throw invalid();
+    const UriUriA& uri = parsed.uri;
+    if (asciiLower(uriRangeText(uri.scheme)) != "https") throw invalid();
+    const std::string_view host = uriRangeText(uri.hostText);
+    if (host.empty() || uri.userInfo.first != nullptr) throw invalid();
+    // After an authority, "/" reads as one empty segment.
+    const bool emptyPath = uri.pathHead == nullptr ||
+                           (uri.pathHead->next == nullptr && uri.pathHead->text.first == uri.pathHead->text.afterLast);
+    if (!emptyPath || uri.query.first != nullptr || uri.fragment.first != nullptr) throw invalid();
+
+    std::string origin = "https://";
+    // The parser's host of an IP literal leaves out the brackets that the origin needs.
+    const bool literal = uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
+    if (literal) origin += '[';
+    origin += asciiLower(host);
+    if (literal) origin += ']';
+    std::string_view port = uriRangeText(uri.portText);
+    if (!isDefaultHttpsPort(port)) {
+        while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+        origin += ':';
+        origin += port;
+    }
+    return origin;
+}
+
+bool sameOrigin(std::string_view a, std::string_view b) {
+    return canonicalOrigin(a) == canonicalOrigin(b);
+}
+
 std::string TrustedRelyingParty::channelEndpoint(std::string_view channelIdHex, std::string_view action) const {
     ParsedUri parsed;
-    if (!parsed.parse(origin) || parsed.uri.hostText.first == nullptr) {
+    if (!parsed.parseAbsolute(origin) || parsed.uri.hostText.first == nullptr) {
         throw ArgumentError("A relying-party origin must be an absolute URI with a host");
     }
     const UriUriA& uri = parsed.uri;

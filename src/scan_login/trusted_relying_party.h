@@ -29,6 +29,12 @@ struct TrustedRelyingParty {
 // "." + `serviceDomain`. An empty domain trusts nothing.
 bool trustedOrigin(std::string_view origin, std::string_view serviceDomain);
 
+// "https://" + the lower-cased host + ":port" unless the port is absent or 443. Anything but https with a
+// host, no user information, a path of "" or "/", no query and no fragment raises FormatError "Invalid
+// relying-party origin".
+std::string canonicalOrigin(std::string_view uri);
+bool sameOrigin(std::string_view a, std::string_view b);
+
 // One table per process. It only ever gains rows, so concurrent directory merges cannot disagree.
 class TrustedRelyingParties {
 public:

@@ -4,6 +4,9 @@
 #include <QtGlobal>
 
 #include "platform/libsecret_store.h"
+#include "scan_login/relying_party_directory.h"
+#include "scan_login/scan_login_key_store.h"
+#include "state/worker.h"
 
 namespace zelvio {
 namespace {
@@ -68,6 +71,43 @@ const PictureDecoding& AppState::pictureDecoding() {
             std::make_unique<PictureDecoding>(VisualCodeEnrollment(config_.clock, config_.enrollmentLog));
     }
     return *pictureDecoding_;
+}
+
+TrustedRelyingParties& AppState::relyingParties() {
+    if (!relyingParties_) {
+        relyingParties_ =
+            std::make_shared<TrustedRelyingParties>(config_.services.serviceDomain, config_.services.authHost);
+    }
+    return *relyingParties_;
+}
+
+std::shared_ptr<ScanLoginService> AppState::newSignInService() {
+    if (config_.signInService) return config_.signInService();
+    // Everything the client refers to lives as long as the client.
+    struct Parts {
+        std::shared_ptr<SecureStore> store;
+        std::shared_ptr<TrustedRelyingParties> parties;
+        OsScanLoginKeyStore keys;
+        ScanLoginClient client;
+        Parts(std::shared_ptr<SecureStore> secure, std::shared_ptr<TrustedRelyingParties> table,
+              const ServiceConfig& services, const Clock& clock)
+            : store(std::move(secure)),
+              parties(std::move(table)),
+              keys(*store),
+              client(services, *parties, keys, clock) {}
+    };
+    relyingParties();
+    auto parts = std::make_shared<Parts>(config_.secureStore, relyingParties_, config_.services, config_.clock);
+    return {parts, &parts->client};
+}
+
+void AppState::startRelyingPartyDirectorySync() {
+    relyingParties();
+    auto sync = [parties = relyingParties_, services = config_.services] {
+        RelyingPartyDirectory::syncConfigured(services, *parties);
+    };
+    runUnawaited([](AppState* context, auto job) -> QCoro::Task<> { co_await onWorker(context, std::move(job)); }(
+                                                     this, std::move(sync)));
 }
 
 void AppState::setInstance(AppState* state) {

@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/device_auth.h"
+#include "platform/service_config.h"
+#include "scan_login/scan_login_client.h"
+#include "scan_login/trusted_relying_party.h"
 #include "security/encrypted_vault.h"
 #include "state/accounts_notifier.h"
 #include "state/boundary_ticker.h"
@@ -35,6 +39,12 @@ struct AppStateConfig {
     std::chrono::milliseconds revealDuration = kRevealDuration;
     // Where the picture decodes write their diagnostics.
     EnrollmentLog enrollmentLog = systemEnrollmentLog();
+    // The maker's services and the websites' sign-in channels.
+    ServiceConfig services = ServiceConfig::fromBuild();
+    std::shared_ptr<DeviceAuth> deviceAuth = std::make_shared<NoDeviceAuth>();
+    // Opens a sign-in channel client for one approval page; when empty, the real one over HTTPS with the sign-in
+    // keys in the secure store.
+    std::function<std::shared_ptr<ScanLoginService>()> signInService{};
 
     // The app's own vault and settings in the system's Secret Service, on the wall clock.
     static AppStateConfig platform();
@@ -66,6 +76,14 @@ public:
     const Clock& clock() const { return config_.clock; }
     // Circles read from pictures, with this state's clock.
     const PictureDecoding& pictureDecoding();
+    // The process's table of websites that may ask for sign-ins; it only ever grows.
+    TrustedRelyingParties& relyingParties();
+    // A client for one approval page, kept alive by the page's requests.
+    std::shared_ptr<ScanLoginService> newSignInService();
+    const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
+
+    // Fetches the signed directory of further websites in the background; failures leave the built-in table.
+    void startRelyingPartyDirectorySync();
 
     // The instance every QML engine hands out; set it before the first page loads.
     static void setInstance(AppState* state);
@@ -86,6 +104,8 @@ private:
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<BoundaryTicker> ticker_;
     std::unique_ptr<PictureDecoding> pictureDecoding_;
+    // Shared with the sign-in clients and the directory refresh, which may outlive a page.
+    std::shared_ptr<TrustedRelyingParties> relyingParties_;
 };
 
 }  // namespace zelvio

@@ -1,6 +1,7 @@
 #include "state/error_description.h"
 
 #include "base/errors.h"
+#include "core/humanize_error.h"
 
 namespace zelvio {
 
@@ -12,6 +13,17 @@ QString describeError(const std::exception_ptr& error) {
         return QString::fromStdString(zelvioError.description());
     } catch (const std::exception& other) {
         return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString humanizeError(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromStdString(humanizeZelvioError(failure));
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

@@ -9,5 +9,7 @@ namespace zelvio {
 // What a screen shows as "the error's description": the app's errors with their kind's prefix, any other
 // exception by its what(); empty for no error.
 QString describeError(const std::exception_ptr& error);
+// What a snack bar shows for a failed step: the wording of humanizeZelvioError; empty for no error.
+QString humanizeError(const std::exception_ptr& error);
 
 }  // namespace zelvio

@@ -3,6 +3,7 @@ import QtQuick
 
 // Code points of the Material Icons font used by the app.
 QtObject {
+    readonly property string accountCircle: "\ue853"
     readonly property string add: "\ue145"
     readonly property string adminPanel: "\uef3d"
     readonly property string arrowBack: "\ue5c4"
@@ -13,15 +14,18 @@ QtObject {
     readonly property string circularCode: "\ue917"
     readonly property string copy: "\ue14d"
     readonly property string deleteForever: "\ue872"
+    readonly property string devices: "\ue1b1"
     readonly property string dialpad: "\ue0bc"
     readonly property string edit: "\ue3c9"
     readonly property string fingerprint: "\ue90d"
+    readonly property string gppBad: "\uf012"
     readonly property string image: "\ue3f4"
     readonly property string key: "\ue73c"
     readonly property string lock: "\ue897"
     readonly property string login: "\uea77"
     readonly property string moreVert: "\ue5d4"
     readonly property string password: "\uf042"
+    readonly property string personOff: "\ue510"
     readonly property string phoneLocked: "\ue0dc"
     readonly property string pin: "\uf045"
     readonly property string scanner: "\uf206"

@@ -4,6 +4,7 @@ import QtQuick
 Item {
     id: bar
     property int bottomMargin: 16
+    readonly property alias text: label.text
 
     function show(message, milliseconds) {
         label.text = message

@@ -1,23 +1,16 @@
 // Adding an account through the app's own window: from the home screen's button, by a chosen picture and by the
 // camera, back to the home screen with the new card showing its code.
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <fstream>
-#include <memory>
 
-#include "app/app_launch.h"
-#include "app/window_driver.h"
-#include "screens/scanner/camera_hub.h"
-#include "screens/scanner/scripted_camera.h"
+#include "app_window.h"
 #include "support/sample_packets.h"
-#include "unit/state/state_test_support.h"
 
 namespace zelvio {
 namespace {
+
+using App = testing::AppWindow;
 
 // RFC 6238's SHA-1 seed; at this second its six-digit code is 081804.
 constexpr std::uint32_t kRfcTime = 1'111'111'109;
@@ -28,44 +21,6 @@ Bytes rfcEnrollmentCircle() {
     return testing::circlePng(
         testing::enrollmentPacket({.issuer = "RFC", .label = "6238", .secret = kRfcSeed, .issuedAt = kRfcTime - 5}));
 }
-
-// The app's window over a temporary vault, an in-memory keyring, the RFC moment and a scripted camera.
-struct App {
-    App() {
-        AppStateConfig config = vault.config();
-        config.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(kRfcTime)); };
-        config.enrollmentLog = {};
-        state = std::make_unique<AppState>(std::move(config));
-        AppState::setInstance(state.get());
-        CameraHub::setInstance(&cameras);
-        loadMainWindow(engine);
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    }
-    ~App() { CameraHub::setInstance(nullptr); }
-
-    QQuickItem* shown(const char* name) const { return findShownItem(*window, name); }
-
-    bool tap(const char* name) {
-        if (!QTest::qWaitFor([&] { return shown(name) != nullptr; })) return false;
-        tapItem(*window, *shown(name));
-        return true;
-    }
-
-    int pages() const { return shown("navigator")->property("depth").toInt(); }
-
-    QString firstCardCode() const {
-        QQuickItem* card = shown("accountCard");
-        QObject* cardState = card == nullptr ? nullptr : card->findChild<QObject*>("cardState");
-        return cardState == nullptr ? QString() : cardState->property("codeText").toString();
-    }
-
-    testing::VaultFixture vault;
-    std::unique_ptr<AppState> state;
-    std::shared_ptr<ScriptedCameraPlatform> camera = std::make_shared<ScriptedCameraPlatform>();
-    CameraHub cameras{camera};
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-};
 
 }  // namespace
 
@@ -82,7 +37,7 @@ private slots:
         std::ofstream(picture, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
-        App app;
+        App app(kRfcTime);
         QVERIFY(app.window != nullptr);
         QVERIFY(app.tap("addAccountButton"));
         // The user picks the picture in the file chooser and confirms.
@@ -100,7 +55,7 @@ private slots:
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {
-        App app;
+        App app(kRfcTime);
         QVERIFY(app.window != nullptr);
         app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(rfcEnrollmentCircle()));
         QVERIFY(app.tap("addAccountButton"));
@@ -111,7 +66,7 @@ private slots:
     }
 
     void backingOutOfTheScannerLeavesThePageAsItWas() {
-        App app;
+        App app(kRfcTime);
         QVERIFY(app.window != nullptr);
         QVERIFY(app.tap("addAccountButton"));
         QVERIFY(app.tap("scanCameraRow"));

@@ -20,6 +20,23 @@ Page {
             home.StackView.view.push(accountEditor, { accountId: accountId })
     }
 
+    // The scanner pops itself right after accepting; the approval page follows once the home screen is on top
+    // again, and only if it still is.
+    property scanResult scannedSignIn
+    function approveScannedSignIn(result) {
+        scannedSignIn = result
+        openApproval.restart()
+    }
+    Timer {
+        id: openApproval
+        interval: 0
+        onTriggered: {
+            const view = home.StackView.view
+            if (view && view.currentItem === home)
+                view.push(approvalPage, { request: home.scannedSignIn })
+        }
+    }
+
     // The camera list is looked up early, so the scanner opens without waiting for it.
     Component.onCompleted: CameraHub.prewarm()
 
@@ -103,7 +120,8 @@ Page {
         width: parent.width
         onScan: {
             CameraHub.prewarm()
-            home.openPage("Scan to sign-in")
+            if (home.StackView.view)
+                home.StackView.view.push(signInScanner)
         }
     }
 
@@ -114,5 +132,21 @@ Page {
     Component {
         id: accountEditor
         AddAccountScreen {}
+    }
+    Component {
+        id: signInScanner
+        CircularCodeCameraScreen {
+            mode: CircularCodeCameraScreenState.SignIn
+            onAccepted: result => home.approveScannedSignIn(result)
+        }
+    }
+    Component {
+        id: approvalPage
+        ScanLoginApprovalScreen {
+            onFinished: approved => {
+                if (approved)
+                    Messages.show("Sign-in approved", 4000)
+            }
+        }
     }
 }

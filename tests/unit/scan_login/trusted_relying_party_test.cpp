@@ -84,6 +84,75 @@ TEST(TrustedOrigin, AnEmptyDomainTrustsNothing) {
     EXPECT_FALSE(trustedOrigin("https://a.example", ""));
 }
 
+TEST(CanonicalOrigin, KeepsSchemeHostAndAnyPortButTheDefault) {
+    struct Case {
+        const char* uri;
+        const char* canonical;  // nullptr: "Invalid relying-party origin"
+    };
+    const Case cases[] = {
+        {"https://vesk.test", "https://vesk.test"},
+        {"https://vesk.test/", "https://vesk.test"},
+        {"https://vesk.test:443", "https://vesk.test"},
+        {"https://vesk.test:0443/", "https://vesk.test"},
+        {"https://vesk.test:", "https://vesk.test"},
+        {"https://vesk.test:8443", "https://vesk.test:8443"},
+        {"https://vesk.test:08443", "https://vesk.test:8443"},
+        {"HTTPS://Auth.VESK.Test", "https://auth.vesk.test"},
+        {"https://127.0.0.1:8443", "https://127.0.0.1:8443"},
+        {"https://[::1]:8443", "https://[::1]:8443"},
+        {"https://vesk.test/login", nullptr},
+        {"https://vesk.test//", nullptr},
+        {"https://user@vesk.test", nullptr},
+        {"https://user:secret@vesk.test", nullptr},
+        {"https://@vesk.test", nullptr},
+        {"https://vesk.test?", nullptr},
+        {"https://vesk.test/?a=1", nullptr},
+        {"https://vesk.test#", nullptr},
+        {"https://vesk.test#top", nullptr},
+        {"http://vesk.test", nullptr},
+        {"wss://vesk.test", nullptr},
+        {"https://", nullptr},
+        {"https:///", nullptr},
+        {"https:vesk.test", nullptr},
+        {"//vesk.test", nullptr},
+        {"vesk.test", nullptr},
+        {"", nullptr},
+        {"https://vesk test", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.canonical != nullptr) {
+            EXPECT_EQ(canonicalOrigin(c.uri), c.canonical) << c.uri;
+        } else {
+            EXPECT_EQ(formatMessage([&] { (void)canonicalOrigin(c.uri); }), "Invalid relying-party origin") << c.uri;
+        }
+    }
+}
+
+TEST(SameOrigin, ComparesCanonicalOrigins) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"https://vesk.test", "https://vesk.test:443", true},
+        {"https://vesk.test/", "https://VESK.TEST", true},
+        {"HTTPS://a.vesk.test", "https://a.vesk.test:443/", true},
+        {"https://vesk.test", "https://vesk.test:8443", false},
+        {"https://a.vesk.test", "https://b.vesk.test", false},
+        {"https://vesk.test", "https://vesk.test.", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameOrigin(c.a, c.b), c.same) << c.a << " vs " << c.b;
+        EXPECT_EQ(sameOrigin(c.b, c.a), c.same) << c.b << " vs " << c.a;
+    }
+    // Either side of the wrong shape raises rather than comparing unequal.
+    EXPECT_EQ(formatMessage([] { (void)sameOrigin("https://vesk.test/login", "https://vesk.test"); }),
+              "Invalid relying-party origin");
+    EXPECT_EQ(formatMessage([] { (void)sameOrigin("https://vesk.test", "http://vesk.test"); }),
+              "Invalid relying-party origin");
+}
+
 TEST(TrustedRelyingParty, ChannelEndpointReplacesThePath) {
     const std::string channel = "000102030405060708090a0b0c0d0e0f";
     struct Case {

@@ -1,0 +1,73 @@
+#pragma once
+// The app's own window over a temporary vault, an in-memory keyring, a fixed moment and a scripted camera, for
+// tests that walk a flow the way a user does.
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/app_launch.h"
+#include "app/window_driver.h"
+#include "screens/scanner/camera_hub.h"
+#include "screens/scanner/scripted_camera.h"
+#include "unit/state/state_test_support.h"
+
+namespace zelvio::testing {
+
+struct AppWindow {
+    // The vault holds `accounts` when the window opens; `adjust` changes the shared state's set-up before that.
+    explicit AppWindow(std::int64_t unixSeconds, const std::vector<AuthAccount>& accounts = {},
+                       const std::function<void(AppStateConfig&)>& adjust = {}) {
+        if (!accounts.empty()) vault.vault().save(accounts);
+        AppStateConfig config = vault.config();
+        config.clock = [unixSeconds] {
+            return std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds));
+        };
+        config.enrollmentLog = {};
+        if (adjust) adjust(config);
+        state = std::make_unique<AppState>(std::move(config));
+        AppState::setInstance(state.get());
+        CameraHub::setInstance(&cameras);
+        loadMainWindow(engine);
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    }
+    ~AppWindow() { CameraHub::setInstance(nullptr); }
+
+    QQuickItem* shown(const char* name) const { return findShownItem(*window, name); }
+
+    bool tap(const char* name) {
+        if (!QTest::qWaitFor([&] { return shown(name) != nullptr; })) return false;
+        tapItem(*window, *shown(name));
+        return true;
+    }
+
+    int pages() const { return shown("navigator")->property("depth").toInt(); }
+
+    // The code the first account card shows.
+    QString firstCardCode() const {
+        QQuickItem* card = shown("accountCard");
+        QObject* cardState = card == nullptr ? nullptr : card->findChild<QObject*>("cardState");
+        return cardState == nullptr ? QString() : cardState->property("codeText").toString();
+    }
+
+    QString bottomMessage() const {
+        QQuickItem* message = shown("bottomMessage");
+        return message == nullptr ? QString() : message->property("text").toString();
+    }
+
+    VaultFixture vault;
+    std::unique_ptr<AppState> state;
+    std::shared_ptr<ScriptedCameraPlatform> camera = std::make_shared<ScriptedCameraPlatform>();
+    CameraHub cameras{camera};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+}  // namespace zelvio::testing

@@ -1,0 +1,82 @@
+// Approving a sign-in through the app's own window: scanned from the home screen's dock, and handed over as a
+// sign-in link at start; each ends back on the home screen with its message.
+#include <QtTest>
+
+#include "app_window.h"
+#include "base/base64.h"
+#include "recording_sign_in.h"
+#include "screens/scan_login/sign_in_link.h"
+#include "support/sample_packets.h"
+
+namespace zelvio {
+namespace {
+
+const std::int64_t kNow = testing::kSampleIssued + 5;
+
+// The app with one account that may approve, and a website that accepts whatever it is sent.
+struct SignInApp {
+    SignInApp()
+        : app(kNow,
+              {AuthAccount{
+                  .id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32}},
+              [this](AppStateConfig& config) { config.signInService = [this] { return service; }; }) {}
+
+    std::shared_ptr<testing::RecordingSignInService> service = std::make_shared<testing::RecordingSignInService>();
+    testing::AppWindow app;
+};
+
+}  // namespace
+
+class ScanLoginApprovalFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    void aScannedCircleIsApprovedFromTheHomeScreen() {
+        SignInApp signIn;
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(app.window != nullptr);
+        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+        QVERIFY(app.tap("scanButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        // The scanner has gone: the approval page sits right above the home screen.
+        QCOMPARE(app.pages(), 2);
+        QVERIFY(app.tap("matchCode47"));
+        QVERIFY(app.tap("approveButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }));
+        QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
+    }
+
+    void aStartLinkOpensTheApprovalPage() {
+        const Bytes packet = testing::signInPacket();
+        SignInLink::setStartLink(QString::fromStdString("zelvio://signin?payload=" + toBase64Url(packet)),
+                                 testing::kSampleNow);
+        SignInApp signIn;
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(app.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(app.tap("matchCode47"));
+        QVERIFY(app.tap("approveButton"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return app.pages() == 1 && app.bottomMessage() == "Sign-in approved. Return to the browser to finish.";
+        }));
+    }
+
+    void anExpiredStartLinkIsRefusedWithItsReason() {
+        SignInLink::setStartLink(
+            QString::fromStdString("zelvio://signin?payload=" + toBase64Url(testing::signInPacket())),
+            testing::kSampleNow + std::chrono::minutes(5));
+        SignInApp signIn;
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(QTest::qWaitFor([&] {
+            return app.bottomMessage() == "Sign-in link rejected: FormatException: Zelvio sign-in request has expired";
+        }));
+        QCOMPARE(app.pages(), 1);
+    }
+};
+
+}  // namespace zelvio
+
+QTEST_MAIN(zelvio::ScanLoginApprovalFlowTest)
+#include "scan_login_approval_flow_test.moc"
