@@ -1,11 +1,7 @@
 // The HTTPS client against a real TLS server on loopback, reached as auth.vesk.test through a connect-to
 // rule and trusted through a throw-away CA.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +18,7 @@
 
 #include "base/errors.h"
 #include "platform/http_client.h"
+#include "support/ports.h"
 #include "support/temp_dir.h"
 #include "support/test_tls.h"
 
@@ -30,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::closedPort;
 using testing::TempDir;
 using testing::TestCertificateAuthority;
 using testing::TlsIdentity;
@@ -97,20 +95,6 @@ struct SeenRequest {
     std::multimap<std::string, std::string> headers;  // httplib compares names without case
     std::string body;
 };
-
-// A port nothing listens on.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    if (!bound) throw std::runtime_error("no free port");
-    return ntohs(address.sin_port);
-}
 
 struct Failure {
     std::string kind;  // "none", "argument", "timeout", "network"

@@ -1,12 +1,8 @@
 // The sign-in client and the directory refresh against a real TLS server on loopback: every relying party's
 // host reaches it through a connect-to rule, trusted through a throw-away CA, with a directory signed by a
 // throw-away Ed25519 key.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +30,9 @@
 #include "scan_login/scan_login_key_store.h"
 #include "scan_login/scan_login_payload.h"
 #include "scan_login/trusted_relying_party.h"
+#include "support/error_message.h"
+#include "support/ports.h"
+#include "support/sample_packets.h"
 #include "support/temp_dir.h"
 #include "support/test_tls.h"
 
@@ -42,6 +41,8 @@ namespace {
 
 using std::chrono::seconds;
 using std::chrono::system_clock;
+using testing::closedPort;
+using testing::formatMessage;
 using testing::TempDir;
 using testing::TestCertificateAuthority;
 using testing::TlsIdentity;
@@ -50,33 +51,13 @@ constexpr std::uint32_t kIssued = 1'765'000'000;
 const system_clock::time_point kNow{seconds(kIssued + 5)};
 constexpr const char* kChannelPath = "/api/auth/scan/channel/";
 
-// Relying party `id`, channel 00..0f, browser key 20..3f, a 60-second lifetime from kIssued.
+// Relying party `id`'s sample packet, read at kNow.
 ScanLoginPayload payloadFor(std::uint8_t id) {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, id, 0, 0};
-    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
-    for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
-    packet.resize(ScanLoginPayload::kSize, 0xEE);
-    writeBigEndian32(packet, 56, kIssued);
-    writeBigEndian32(packet, 60, kIssued + 60);
-    return ScanLoginPayload::decode(packet, kNow);
+    return ScanLoginPayload::decode(testing::signInPacketFor(id, kIssued), kNow);
 }
 
 AuthAccount account(const std::string& issuer, const std::string& label, std::int64_t digits = 6) {
     return {.id = "a1", .issuer = issuer, .label = label, .secret = "JBSWY3DPEHPK3PXP", .digits = digits};
-}
-
-// A port nothing listens on.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    if (!bound) throw std::runtime_error("no free port");
-    return ntohs(address.sin_port);
 }
 
 // What the server saw of one request.
@@ -416,12 +397,7 @@ TEST_F(ScanLoginClientTest, ApprovalChecksLocallyBeforeAnyRequest) {
     for (const Case& c : cases) {
         ScanLoginContext changed = context;
         c.change(changed);
-        try {
-            signIn.approve(payload, changed, c.account, c.chosen);
-            ADD_FAILURE() << c.what << ": approved";
-        } catch (const FormatError& error) {
-            EXPECT_EQ(error.message(), c.message) << c.what;
-        }
+        EXPECT_EQ(formatMessage([&] { signIn.approve(payload, changed, c.account, c.chosen); }), c.message) << c.what;
     }
     EXPECT_TRUE(server_->seen().empty());
 }
@@ -439,12 +415,7 @@ TEST_F(ScanLoginClientTest, AnExpiredPacketMakesNoRequest) {
         {"reject", [&] { late.reject(payload); }},
     };
     for (const auto& [name, call] : calls) {
-        try {
-            call();
-            ADD_FAILURE() << name << " went through";
-        } catch (const FormatError& error) {
-            EXPECT_EQ(error.message(), "Zelvio sign-in request has expired") << name;
-        }
+        EXPECT_EQ(formatMessage(call), "Zelvio sign-in request has expired") << name;
     }
     EXPECT_TRUE(server_->seen().empty());
     EXPECT_FALSE(keys_.readSeed(2, "ann").has_value());
@@ -457,12 +428,8 @@ TEST_F(ScanLoginClientTest, AnUnknownPartyRefreshesTheDirectoryOnce) {
 
     // The directory lacks the party.
     server_->answer("directory", 200, signedDirectory(Json::array({directoryRow(12, "Other", "https://o.vesk.test")})));
-    try {
-        (void)signIn.loadContext(payload);
-        ADD_FAILURE() << "loaded";
-    } catch (const FormatError& error) {
-        EXPECT_EQ(error.message(), "This sign-in provider is not trusted by Zelvio");
-    }
+    EXPECT_EQ(formatMessage([&] { (void)signIn.loadContext(payload); }),
+              "This sign-in provider is not trusted by Zelvio");
     std::vector<SeenRequest> seen = server_->seen();
     ASSERT_EQ(seen.size(), 1U) << "one directory fetch and no channel request";
     EXPECT_EQ(seen[0].host, "auth.vesk.test");
@@ -492,12 +459,7 @@ TEST_F(ScanLoginClientTest, RefusesEndpointsWithUserInformationOrAFragment) {
     parties_.mergeDirectory({{20, "Userinfo", "https://user@u.vesk.test", "Userinfo"},
                              {21, "Fragment", "https://f.vesk.test#x", "Fragment"}});
     for (const std::uint8_t id : {20, 21}) {
-        try {
-            client().reject(payloadFor(id));
-            ADD_FAILURE() << int(id) << ": sent";
-        } catch (const FormatError& error) {
-            EXPECT_EQ(error.message(), "Untrusted sign-in endpoint") << int(id);
-        }
+        EXPECT_EQ(formatMessage([&] { client().reject(payloadFor(id)); }), "Untrusted sign-in endpoint") << int(id);
     }
     EXPECT_TRUE(server_->seen().empty());
 }

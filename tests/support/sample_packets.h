@@ -54,6 +54,18 @@ inline Bytes signInPacket(std::uint32_t issuedAt = kSampleIssued) {
     return packet;
 }
 
+// Relying party `relyingPartyId`, channel 00..0f, browser key 20..3f, a 60-second lifetime from `issuedAt` and
+// trailing bytes 0xEE: the packet the sign-in tests and their fixed vectors are built on.
+inline Bytes signInPacketFor(std::uint8_t relyingPartyId, std::uint32_t issuedAt = kSampleIssued) {
+    Bytes packet = {'Z', 'L', 'S', 'I', 1, relyingPartyId, 0, 0};
+    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
+    for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
+    packet.resize(77, 0xEE);
+    writeBigEndian32(packet, 56, issuedAt);
+    writeBigEndian32(packet, 60, issuedAt + 60);
+    return packet;
+}
+
 // A two-minute lifetime from `issuedAt`.
 inline Bytes deviceLinkPacket(std::uint32_t issuedAt = kSampleIssued) {
     return DeviceLinkPayload(Bytes(16, 0x11), SecretBytes(32, 0x22), issuedAt, issuedAt + 120).encode();

@@ -11,6 +11,8 @@
 #include "base/bytes.h"
 #include "base/errors.h"
 #include "scan_login/scan_login_payload.h"
+#include "support/error_message.h"
+#include "support/sample_packets.h"
 
 namespace zelvio {
 namespace {
@@ -18,24 +20,11 @@ namespace {
 constexpr std::uint32_t kIssued = 1'765'000'000;
 const std::chrono::system_clock::time_point kNow{std::chrono::seconds(kIssued + 5)};
 
+using testing::formatMessage;
+
 // Relying party 2, channel 00..0f, browser key 20..3f, expiring at kIssued + 60.
 ScanLoginPayload samplePayload() {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, 2, 0, 0};
-    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
-    for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
-    packet.resize(ScanLoginPayload::kSize, 0xEE);
-    writeBigEndian32(packet, 56, kIssued);
-    writeBigEndian32(packet, 60, kIssued + 60);
-    return ScanLoginPayload::decode(packet, kNow);
-}
-
-std::string formatMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FormatError& error) {
-        return error.message();
-    }
-    return "no error";
+    return ScanLoginPayload::decode(testing::signInPacketFor(2, kIssued), kNow);
 }
 
 // The expected bytes come from this Python 3 script (standard library only), not from the C++ code:

@@ -16,6 +16,7 @@
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
 #include "scan_login/trusted_relying_party.h"
+#include "support/error_message.h"
 
 namespace zelvio {
 
@@ -69,12 +70,7 @@ protected:
     }
 
     std::string verifyMessage(const Json& document, system_clock::time_point now = kNowPoint) const {
-        try {
-            (void)directory_.verify(document, now);
-        } catch (const FormatError& error) {
-            return error.message();
-        }
-        return "ok";
+        return testing::formatMessage([&] { (void)directory_.verify(document, now); }, "ok");
     }
 
     SecretBytes seed_;

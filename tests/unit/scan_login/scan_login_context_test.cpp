@@ -16,6 +16,8 @@
 #include "scan_login/scan_login_client.h"
 #include "scan_login/scan_login_payload.h"
 #include "scan_login/trusted_relying_party.h"
+#include "support/error_message.h"
+#include "support/sample_packets.h"
 
 namespace zelvio {
 namespace {
@@ -34,16 +36,9 @@ Bytes browserKey() {
     return key;
 }
 
-// Relying party 2, channel 00..0f, browser key 20..3f, expiring at kExpires.
+// Relying party 2, channel 00..0f, browser key 20..3f (browserKey()), expiring at kExpires.
 ScanLoginPayload samplePayload() {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, 2, 0, 0};
-    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
-    const Bytes key = browserKey();
-    packet.insert(packet.end(), key.begin(), key.end());
-    packet.resize(ScanLoginPayload::kSize, 0xEE);
-    writeBigEndian32(packet, 56, kIssued);
-    writeBigEndian32(packet, 60, kIssued + 60);
-    return ScanLoginPayload::decode(packet, kNow);
+    return ScanLoginPayload::decode(testing::signInPacketFor(2, kIssued), kNow);
 }
 
 class ScanLoginContextTest : public ::testing::Test {
@@ -77,12 +72,7 @@ protected:
     }
 
     std::string readMessage(const Json& answer, system_clock::time_point now = kNow) const {
-        try {
-            (void)read(answer, now);
-        } catch (const FormatError& error) {
-            return error.message();
-        }
-        return "ok";
+        return testing::formatMessage([&] { (void)read(answer, now); }, "ok");
     }
 
     ScanLoginPayload payload_ = samplePayload();

@@ -15,12 +15,15 @@
 #include "base/base64.h"
 #include "base/bytes.h"
 #include "base/errors.h"
+#include "support/error_message.h"
+#include "support/sample_packets.h"
 
 namespace zelvio {
 namespace {
 
 using std::chrono::seconds;
 using std::chrono::system_clock;
+using testing::formatMessage;
 
 constexpr std::uint32_t kIssued = 1'765'000'000;
 const system_clock::time_point kNow = system_clock::time_point(seconds(kIssued + 5));
@@ -28,22 +31,7 @@ const system_clock::time_point kNow = system_clock::time_point(seconds(kIssued +
 // A valid packet: relying party 3, channel 00..0f, browser key 20..3f, a 60-second lifetime from kIssued and
 // trailing bytes 0xEE.
 Bytes validPacket() {
-    Bytes packet = {'Z', 'L', 'S', 'I', 1, 3, 0, 0};
-    for (std::uint8_t b = 0x00; b < 0x10; ++b) packet.push_back(b);
-    for (std::uint8_t b = 0x20; b < 0x40; ++b) packet.push_back(b);
-    packet.resize(ScanLoginPayload::kSize, 0xEE);
-    writeBigEndian32(packet, 56, kIssued);
-    writeBigEndian32(packet, 60, kIssued + 60);
-    return packet;
-}
-
-std::string formatMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FormatError& error) {
-        return error.message();
-    }
-    return "no error";
+    return testing::signInPacketFor(3, kIssued);
 }
 
 std::string signInLink(ByteView packet) {

@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "core/auth_account.h"
+#include "support/error_message.h"
 
 namespace zelvio {
 
@@ -26,14 +27,7 @@ namespace {
 constexpr const char* kDomain = "vesk.test";
 constexpr const char* kAuthHost = "auth.vesk.test";
 
-std::string formatMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FormatError& error) {
-        return error.message();
-    }
-    return "no error";
-}
+using testing::formatMessage;
 
 struct OriginCase {
     const char* origin;
