@@ -1,12 +1,6 @@
 // zelvio-devserver as the app meets it: real TLS trusted through the build's dev CA, and a
 // relying-party directory that verifies with the build's public key, or fails in the way a case names.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,67 +16,14 @@
 #include "base/bytes.h"
 #include "build_config.h"
 #include "crypto/ed25519.h"
+#include "devserver_process.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using zelvio::testing::DevServer;
 
 const std::string kDirectoryPath = "/api/zelvio/relying-parties";
-
-// The server, started once for the suite on a free port; its ready line tells which.
-class DevServer {
-public:
-    DevServer() {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", "0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        output_ = out[0];
-        if (pid_ > 0) port_ = readPort();
-    }
-    ~DevServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) close(output_);
-    }
-    DevServer(const DevServer&) = delete;
-    DevServer& operator=(const DevServer&) = delete;
-
-    int port() const { return port_; }
-
-private:
-    // The port from "zelvio-devserver listening on https://127.0.0.1:<port>", or 0 after 20 s without it.
-    int readPort() {
-        const std::string ready = "zelvio-devserver listening on https://127.0.0.1:";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::string text;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto newline = text.find('\n');
-            if (newline != std::string::npos) {
-                if (text.rfind(ready, 0) != 0) return 0;
-                return std::stoi(text.substr(ready.size(), newline - ready.size()));
-            }
-            pollfd waiting{output_, POLLIN, 0};
-            if (poll(&waiting, 1, 200) <= 0) continue;
-            char buffer[256];
-            const auto count = read(output_, buffer, sizeof buffer);
-            if (count <= 0) return 0;
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        return 0;
-    }
-
-    pid_t pid_ = -1;
-    int output_ = -1;
-    int port_ = 0;
-};
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -138,13 +79,7 @@ protected:
 
     // GET `path` from `host`, reached on loopback, trusting only the build's dev CA.
     static httplib::Result fetch(const std::string& host, const std::string& path) {
-        httplib::SSLClient client(host, server_->port());
-        client.set_hostname_addr_map({{host, "127.0.0.1"}});
-        client.set_ca_cert_path(zelvio::build::kDevCaFile);
-        client.enable_server_certificate_verification(true);
-        client.set_connection_timeout(5);
-        client.set_read_timeout(10);
-        return client.Get(path);
+        return server_->client(host)->Get(path);
     }
 
     static DevServer* server_;

@@ -16,28 +16,35 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kSigningContext = "ZELVIO-RP-DIRECTORY-V1";
-constexpr std::int64_t kTwoDays = 2 * 86400;
+constexpr std::int64_t kTwoDays = std::int64_t{2} * 86400;
 
-Json party(int id, std::string_view name, std::string origin, std::string_view accountIssuer) {
+Json rowOf(const TrustedRelyingParty& party) {
     Json row;
-    row["id"] = id;
-    row["name"] = name;
-    row["origin"] = std::move(origin);
-    row["accountIssuer"] = accountIssuer;
+    row["id"] = party.id;
+    row["name"] = party.name;
+    row["origin"] = party.origin;
+    row["accountIssuer"] = party.accountIssuer;
     return row;
 }
 
 Json partiesFor(std::string_view serviceDomain, DirectoryCase which) {
-    const std::string domain(serviceDomain);
-    Json shop = party(3, "Vesk Demo Shop", "https://shop." + domain, "Vesk Demo Shop");
+    Json rows = Json::array();
+    for (const TrustedRelyingParty& party : listedParties(serviceDomain)) rows.push_back(rowOf(party));
     switch (which) {
-        case DirectoryCase::badOrigin:
-            // Listed ahead of the shop, so a client that signs the rows as listed instead of sorted fails here too.
-            return Json::array({party(12, "Vesk Plain Shop", "http://plain." + domain, "Vesk Plain Shop"), shop});
+        case DirectoryCase::badOrigin: {
+            // Listed first, so a client that signs the rows as listed instead of sorted fails here too.
+            const std::string plain = "http://plain." + std::string(serviceDomain);
+            rows.insert(rows.begin(), rowOf({12, "Vesk Plain Shop", plain, "Vesk Plain Shop"}));
+            return rows;
+        }
         case DirectoryCase::nonObjectRows:
-            return Json::array({"not a row", shop, 42, nullptr, Json::array({3, "Vesk Demo Shop"})});
+            rows.insert(rows.begin(), "not a row");
+            rows.push_back(42);
+            rows.push_back(nullptr);
+            rows.push_back(Json::array({3, "Vesk Demo Shop"}));
+            return rows;
         default:
-            return Json::array({shop});
+            return rows;
     }
 }
 
@@ -49,6 +56,10 @@ struct ContextFree {
 };
 
 }  // namespace
+
+std::vector<TrustedRelyingParty> listedParties(std::string_view serviceDomain) {
+    return {{3, "Vesk Demo Shop", "https://shop." + std::string(serviceDomain), "Vesk Demo Shop"}};
+}
 
 std::optional<DirectoryCase> parseDirectoryCase(std::string_view name) {
     if (name.empty()) return DirectoryCase::good;

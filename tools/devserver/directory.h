@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "scan_login/trusted_relying_party.h"
 
 namespace zelvio::devserver {
 
@@ -22,6 +25,9 @@ enum class DirectoryCase {
     badOrigin,      // an extra party served over plain http
     nonObjectRows,  // text, numbers, null and arrays among the rows
 };
+
+// The parties a good directory lists for `serviceDomain`: the demo shop, id 3.
+std::vector<TrustedRelyingParty> listedParties(std::string_view serviceDomain);
 
 // The value of the `case` query parameter; empty text is `good`, an unknown name nothing.
 std::optional<DirectoryCase> parseDirectoryCase(std::string_view name);

@@ -1,5 +1,5 @@
-// zelvio-devserver: the maker's services (and later the demo websites) on 127.0.0.1 over TLS with
-// the build tree's dev certificates, so the app runs end to end on one machine.
+// zelvio-devserver: the maker's services and the demo websites on 127.0.0.1 over TLS with the build
+// tree's dev certificates, so the app runs end to end on one machine.
 //   zelvio-devserver [--port N]   N = 0 picks a free port; the default is the build's dev port.
 
 #include <csignal>
@@ -14,6 +14,8 @@
 
 #include "auth_host.h"
 #include "build_config.h"
+#include "certificate_pin.h"
+#include "demo_sites.h"
 #include "directory.h"
 #include "virtual_hosts.h"
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     try {
         VirtualHosts hosts;
         addAuthHost(hosts, std::make_shared<const DirectorySigner>(ZELVIO_DEVSERVER_DIRECTORY_KEY));
-        // Demo websites: one file each, adding its host here.
+        const auto sites = addDemoSites(hosts, demoParties());
 
         httplib::SSLServer server(ZELVIO_DEVSERVER_CERT, ZELVIO_DEVSERVER_KEY);
         if (!server.is_valid()) {
@@ -88,7 +90,17 @@ int main(int argc, char** argv) {
                   << "  https://" << zelvio::build::kAuthHost
                   << "/api/zelvio/relying-parties  (?case=stale|badSignature|badOrigin|nonObjectRows)\n"
                   << "  try: curl --cacert " << ZELVIO_DEVSERVER_CA_CERT << " --connect-to " << connectTo << " https://"
-                  << zelvio::build::kAuthHost << "/api/zelvio/relying-parties" << std::endl;
+                  << zelvio::build::kAuthHost << "/api/zelvio/relying-parties\n"
+                  << "  demo websites (sign in at /, make a demo account at /enroll):\n";
+        for (const auto& site : sites) {
+            std::cout << "    " << site->party.origin << "/  " << site->party.name << " (relying party "
+                      << int{site->party.id} << ")\n";
+        }
+        const std::string target = std::string(kAddress) + ":" + std::to_string(port);
+        std::cout << "  in a browser: chromium --user-data-dir=$(mktemp -d) --host-resolver-rules=\"MAP *."
+                  << zelvio::build::kServiceDomain << ":443 " << target << ", MAP " << zelvio::build::kServiceDomain
+                  << ":443 " << target << "\" --ignore-certificate-errors-spki-list=" << spkiPin(ZELVIO_DEVSERVER_CERT)
+                  << " " << sites.front()->party.origin << "/" << std::endl;
         return server.listen_after_bind() ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << "zelvio-devserver: " << error.what() << "\n";

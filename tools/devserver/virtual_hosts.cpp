@@ -2,23 +2,72 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 namespace zelvio::devserver {
 
 void VirtualHosts::get(const std::string& host, const std::string& path, Handler handler) {
-    routes_[{host, path}] = std::move(handler);
+    table_.exact[{"GET", host, path}] = std::move(handler);
+}
+
+void VirtualHosts::post(const std::string& host, const std::string& path, Handler handler) {
+    table_.exact[{"POST", host, path}] = std::move(handler);
+}
+
+void VirtualHosts::getMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler) {
+    table_.patterns.push_back({"GET", host, std::regex(pathPattern), std::move(handler)});
+}
+
+void VirtualHosts::postMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler) {
+    table_.patterns.push_back({"POST", host, std::regex(pathPattern), std::move(handler)});
+}
+
+bool VirtualHosts::Table::dispatch(const std::string& method, const httplib::Request& request,
+                                   httplib::Response& response) const {
+    const std::string host = requestHost(request);
+    if (const auto route = exact.find({method, host, request.path}); route != exact.end()) {
+        route->second(request, response);
+        return true;
+    }
+    for (const PatternRoute& route : patterns) {
+        std::smatch match;
+        if (route.method != method || route.host != host || !std::regex_match(request.path, match, route.path)) {
+            continue;
+        }
+        std::vector<std::string> groups;
+        for (std::size_t i = 1; i < match.size(); ++i) groups.push_back(match[i].str());
+        route.handler(request, response, groups);
+        return true;
+    }
+    return false;
+}
+
+bool VirtualHosts::Table::knows(const std::string& method, const std::string& host, const std::string& path) const {
+    if (exact.contains({method, host, path})) return true;
+    return std::any_of(patterns.begin(), patterns.end(), [&](const PatternRoute& route) {
+        return route.method == method && route.host == host && std::regex_match(path, route.path);
+    });
 }
 
 void VirtualHosts::install(httplib::Server& server) const {
-    server.Get(".*", [routes = routes_](const httplib::Request& request, httplib::Response& response) {
-        const auto route = routes.find({requestHost(request), request.path});
-        if (route == routes.end()) {
+    const auto table = std::make_shared<const Table>(table_);
+    const auto route = [table](std::string method, std::string other) {
+        return [table, method = std::move(method), other = std::move(other)](const httplib::Request& request,
+                                                                             httplib::Response& response) {
+            if (table->dispatch(method, request, response)) return;
+            if (table->knows(other, requestHost(request), request.path)) {
+                response.status = 405;
+                response.set_header("Allow", other);
+                response.set_content("method not allowed\n", "text/plain");
+                return;
+            }
             response.status = 404;
             response.set_content("not found\n", "text/plain");
-            return;
-        }
-        route->second(request, response);
-    });
+        };
+    };
+    server.Get(".*", route("GET", "POST"));
+    server.Post(".*", route("POST", "GET"));
 }
 
 std::string requestHost(const httplib::Request& request) {

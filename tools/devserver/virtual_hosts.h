@@ -1,11 +1,13 @@
 #pragma once
-// Routing by host name as well as path: the maker's services and the demo websites each have a host
-// of their own under the service domain, and all of them reach this one loopback port.
+// Routing by host name as well as method and path: the maker's services and the demo websites each have a
+// host of their own under the service domain, and all of them reach this one loopback port.
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
-#include <utility>
+#include <tuple>
+#include <vector>
 
 #include <httplib.h>
 
@@ -14,14 +16,38 @@ namespace zelvio::devserver {
 class VirtualHosts {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // Also gets the groups of the path pattern, in order.
+    using PatternHandler =
+        std::function<void(const httplib::Request&, httplib::Response&, const std::vector<std::string>& groups)>;
 
-    // `host` without a port, in lower case.
+    // `host` without a port, in lower case; `path` matched exactly.
     void get(const std::string& host, const std::string& path, Handler handler);
-    // Sends every GET through the table (a copy of it as it is now); anything not in it gets 404.
+    void post(const std::string& host, const std::string& path, Handler handler);
+    // `pathPattern` must match the whole path (ECMAScript syntax). Exact paths win over patterns.
+    void getMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler);
+    void postMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler);
+
+    // Sends every GET and POST through the table (a copy of it as it is now). A path known only for the other
+    // method gets 405, anything else not in the table 404.
     void install(httplib::Server& server) const;
 
 private:
-    std::map<std::pair<std::string, std::string>, Handler> routes_;
+    struct PatternRoute {
+        std::string method;
+        std::string host;
+        std::regex path;
+        PatternHandler handler;
+    };
+    struct Table {
+        std::map<std::tuple<std::string, std::string, std::string>, Handler> exact;  // method, host, path
+        std::vector<PatternRoute> patterns;
+
+        // True when it found a route and ran it.
+        bool dispatch(const std::string& method, const httplib::Request& request, httplib::Response& response) const;
+        bool knows(const std::string& method, const std::string& host, const std::string& path) const;
+    };
+
+    Table table_;
 };
 
 // The Host header's name in lower case, without its port.

@@ -1,0 +1,20 @@
+#pragma once
+// What the browser tab of a demo site uses:
+//   GET  /                                    the sign-in page
+//   POST /api/demo/channel                    a new channel: {"channelId", "packet" (hex), "link", "matchCode",
+//                                             "expiresAt", "circle"}; ?case=totpUnavailable or ?case=expired
+//                                             opens one that fails that way
+//   GET  /api/demo/channel/<id>/status        {"state": "pending|approved|rejected|expired", "accountLabel"}
+//   GET  /api/demo/channel/<id>/circle.png    the packet as a circle
+// The browser's User-Agent when it opens a channel is what the phone is shown.
+
+#include <memory>
+
+#include "demo_site.h"
+#include "virtual_hosts.h"
+
+namespace zelvio::devserver {
+
+void addSignInPage(VirtualHosts& hosts, const std::shared_ptr<DemoSite>& site);
+
+}  // namespace zelvio::devserver
