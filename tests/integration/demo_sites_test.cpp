@@ -27,7 +27,7 @@
 #include "core/zelvio_payload.h"
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
-#include "devserver_process.h"
+#include "devserver_suite.h"
 #include "scan_login/scan_login_payload.h"
 #include "scan_login/trusted_relying_party.h"
 #include "visual_code/decoder.h"
@@ -124,15 +124,8 @@ void awayFromStepEdge() {
     if (seconds % 30 >= 27) std::this_thread::sleep_for(std::chrono::seconds(30 - seconds % 30));
 }
 
-class DemoSitesTest : public ::testing::Test {
+class DemoSitesTest : public zelvio::testing::DevServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new DevServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server_->port(), 0) << "zelvio-devserver never said it was listening"; }
-
     static httplib::Result get(const std::string& host, const std::string& path) {
         return server_->client(host)->Get(path);
     }
@@ -168,11 +161,7 @@ protected:
     static std::string errorOf(const httplib::Result& result, int status) {
         return jsonAnswer(result, status).value("error", "");
     }
-
-    static DevServer* server_;
 };
-
-DevServer* DemoSitesTest::server_ = nullptr;
 
 TEST_F(DemoSitesTest, EveryTrustedPartyHasItsOwnSiteThatIssuesItsOwnPacketsAndAccounts) {
     auto parties = zelvio::TrustedRelyingParties(zelvio::build::kServiceDomain, zelvio::build::kAuthHost).all();

@@ -16,7 +16,7 @@
 #include "base/bytes.h"
 #include "build_config.h"
 #include "crypto/ed25519.h"
-#include "devserver_process.h"
+#include "devserver_suite.h"
 
 namespace {
 
@@ -68,24 +68,13 @@ bool trustedOrigin(const std::string& origin) {
     return host == domain || (host.size() > domain.size() + 1 && host.ends_with("." + domain));
 }
 
-class DevServerTest : public ::testing::Test {
+class DevServerTest : public zelvio::testing::DevServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new DevServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server_->port(), 0) << "zelvio-devserver never said it was listening"; }
-
     // GET `path` from `host`, reached on loopback, trusting only the build's dev CA.
     static httplib::Result fetch(const std::string& host, const std::string& path) {
         return server_->client(host)->Get(path);
     }
-
-    static DevServer* server_;
 };
-
-DevServer* DevServerTest::server_ = nullptr;
 
 TEST_F(DevServerTest, CertificateCoversTheServiceHostsAndLoopbackOnly) {
     const struct {

@@ -13,7 +13,7 @@
 #include "base/errors.h"
 #include "build_config.h"
 #include "core/zelvio_payload.h"
-#include "devserver_process.h"
+#include "devserver_suite.h"
 #include "platform/memory_secure_store.h"
 #include "platform/service_config.h"
 #include "scan_login/scan_login_client.h"
@@ -41,22 +41,8 @@ struct Phone {
     ScanLoginClient client;
 };
 
-class ScanLoginDevServerTest : public ::testing::Test {
+class ScanLoginDevServerTest : public testing::DevServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new testing::DevServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(server_->port(), 0) << "zelvio-devserver never said it was listening"; }
-
-    // The build's settings, with every host sent to this test's server.
-    static ServiceConfig services() {
-        ServiceConfig config = ServiceConfig::fromBuild();
-        config.connectTo = {"::127.0.0.1:" + std::to_string(server_->port())};
-        return config;
-    }
-
     static nlohmann::json post(const std::string& host, const std::string& path) {
         const httplib::Result result = server_->client(host)->Post(path, "{}", "application/json");
         if (!result || result->status != 200) throw std::runtime_error("POST " + path + " failed");
@@ -91,11 +77,7 @@ protected:
         }
         return "no failure";
     }
-
-    static testing::DevServer* server_;
 };
-
-testing::DevServer* ScanLoginDevServerTest::server_ = nullptr;
 
 TEST_F(ScanLoginDevServerTest, ApprovesAndTheSecondApprovalReusesTheKey) {
     Phone phone(services());

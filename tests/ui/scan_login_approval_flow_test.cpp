@@ -2,8 +2,12 @@
 // sign-in link at start; each ends back on the home screen with its message.
 #include <QtTest>
 
+#include <nlohmann/json.hpp>
+
 #include "app_window.h"
 #include "base/base64.h"
+#include "core/zelvio_payload.h"
+#include "integration/devserver_process.h"
 #include "recording_sign_in.h"
 #include "screens/scan_login/sign_in_link.h"
 #include "support/sample_packets.h"
@@ -46,6 +50,43 @@ private slots:
         QVERIFY(app.tap("approveButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }));
         QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
+    }
+
+    // The real client and a demo website: the site's own circle through the scanner, an approval the site checks
+    // (match code, TOTP, signature, key), and the site's page turning to signed in.
+    void aDemoWebsiteSignsInWithTheScannedCircle() {
+        const testing::DevServer server;
+        QVERIFY(server.port() != 0);
+        const std::string host = std::string("postrix.") + build::kServiceDomain;
+        const auto post = [&](const std::string& path) {
+            const httplib::Result answer = server.client(host)->Post(path, "{}", "application/json");
+            return answer && answer->status == 200 ? nlohmann::json::parse(answer->body) : nlohmann::json();
+        };
+        const AuthAccount account =
+            ZelvioPayload::decodeDeepLink(post("/api/demo/enroll").value("link", ""), std::chrono::system_clock::now());
+        const nlohmann::json channel = post("/api/demo/channel");
+        const Bytes packet = fromHex(channel.value("packet", ""));
+        const ScanLoginPayload payload = ScanLoginPayload::decode(packet, std::chrono::system_clock::now());
+
+        auto deviceAuth = std::make_shared<testing::ScriptedDeviceAuth>(true, true);
+        testing::AppWindow app(0, {account}, [&](AppStateConfig& config) {
+            config.clock = systemClock();
+            config.services.connectTo = {"::127.0.0.1:" + std::to_string(server.port())};
+            config.deviceAuth = deviceAuth;
+        });
+        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(packet)));
+        QVERIFY(app.tap("scanButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(app.tap(("matchCode" + payload.matchCode()).c_str()));
+        QVERIFY(app.tap("approveButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }, 15000));
+        QCOMPARE(deviceAuth->reasons(), std::vector<std::string>{"Approve sign-in to Postrix"});
+        const httplib::Result status =
+            server.client(host)->Get("/api/demo/channel/" + payload.channelIdHex() + "/status");
+        QVERIFY(status);
+        const nlohmann::json shown = nlohmann::json::parse(status->body);
+        QCOMPARE(shown.value("state", ""), std::string("approved"));
+        QCOMPARE(shown.value("accountLabel", ""), account.label);
     }
 
     void aStartLinkOpensTheApprovalPage() {

@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include "auth_host.h"
+#include "probe_host.h"
 #include "build_config.h"
 #include "certificate_pin.h"
 #include "demo_sites.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         VirtualHosts hosts;
         addAuthHost(hosts, std::make_shared<const DirectorySigner>(ZELVIO_DEVSERVER_DIRECTORY_KEY));
         const auto sites = addDemoSites(hosts, demoParties());
+        addProbeHost(hosts);
 
         httplib::SSLServer server(ZELVIO_DEVSERVER_CERT, ZELVIO_DEVSERVER_KEY);
         if (!server.is_valid()) {
