@@ -30,9 +30,8 @@ void addProbeHost(VirtualHosts& hosts) {
     hosts.get(host, "/trickle", [](const httplib::Request& request, httplib::Response& response) {
         const int chunks = boundedParam(request, "chunks", 100);
         const auto gap = std::chrono::milliseconds(boundedParam(request, "ms", 1000));
-        response.set_chunked_content_provider("text/plain", [chunks, gap](std::size_t sent, httplib::DataSink& sink) {
-            // `sent` counts bytes; every chunk is "chunk <i>\n" with i < 100, so count the chunks instead.
-            static_cast<void>(sent);
+        // The whole answer goes out in this one call, so the offset httplib passes is always 0.
+        const auto trickle = [chunks, gap](std::size_t /*offset*/, httplib::DataSink& sink) {
             for (int i = 0; i < chunks; ++i) {
                 if (i > 0) std::this_thread::sleep_for(gap);
                 const std::string chunk = "chunk " + std::to_string(i) + "\n";
@@ -40,7 +39,8 @@ void addProbeHost(VirtualHosts& hosts) {
             }
             sink.done();
             return true;
-        });
+        };
+        response.set_chunked_content_provider("text/plain", trickle);
     });
     hosts.get(host, "/redirect", [](const httplib::Request& /*request*/, httplib::Response& response) {
         response.set_redirect("/healthz");
