@@ -14,6 +14,7 @@ packages=(
   libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
   liburiparser-dev libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
   libbenchmark-dev ninja-build cmake clang libclang-rt-14-dev clang-format clang-tidy locales jq
+  python3-cryptography python3-argon2  # tools/open-export.py and the export test fixtures
   chromium chromium-driver  # the browser test drives the dev server's demo pages headless
 )
 

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "cli/arguments.h"
 #include "cli/context.h"
+#include "cli/export_commands.h"
 #include "cli/sign_in_commands.h"
 #include "cli/vault_commands.h"
 #include "cli/visual_code_commands.h"
@@ -26,6 +27,9 @@ commands:
   logins list [--json]
   logins add [--title T] [--username U] [--url URL] [--note N]   (password on standard input)
   logins remove ID
+  export FILE                      (seal the whole vault with a recovery passphrase read from standard input;
+                                   never overwrites FILE)
+  import FILE                      (replace the whole vault with a sealed export; passphrase on standard input)
   render HEX [--size N] -o OUT.png
   decode PICTURE... [--json]       (only --json shows the blob, the account secret and the device-link token)
   enroll PICTURE|LINK|- [--json]   (add the account of an enrollment circle or zelvio:// import link;
@@ -44,6 +48,8 @@ const std::map<std::string, Command>& commands() {
         {"codes", zelvio::cli::runCodes},
         {"accounts", zelvio::cli::runAccounts},
         {"logins", zelvio::cli::runLogins},
+        {"export", zelvio::cli::runExport},
+        {"import", zelvio::cli::runImport},
         {"render", zelvio::cli::runRender},
         {"decode", zelvio::cli::runDecode},
         {"enroll", zelvio::cli::runEnroll},
