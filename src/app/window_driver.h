@@ -2,6 +2,7 @@
 // Drives the app's window as a user would, for the screenshot renderer and the end-to-end tests: finds items by
 // objectName and taps them with real mouse events.
 
+#include <QtQuickTest/quicktest.h>
 #include <QPoint>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,8 +24,10 @@ inline QQuickItem* findShownItem(QQuickWindow& window, const QString& name) {
     return findShownItem(window.contentItem(), name);
 }
 
-// Clicks the middle of `item`.
+// Clicks the middle of `item`, once the window has laid out what changed: an item that has just appeared may not
+// have its place yet.
 inline void tapItem(QQuickWindow& window, const QQuickItem& item) {
+    QQuickTest::qWaitForPolish(&window);
     const QPointF center = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
 }

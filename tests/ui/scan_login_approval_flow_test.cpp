@@ -78,8 +78,14 @@ private slots:
         QVERIFY(app.tap("scanButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
         QVERIFY(app.tap(("matchCode" + payload.matchCode()).c_str()));
+        QObject* approval = app.window->findChild<QObject*>("approvalState");
+        QVERIFY(approval != nullptr);
+        QCOMPARE(approval->property("chosenMatchCode").toString().toStdString(), payload.matchCode());
         QVERIFY(app.tap("approveButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }, 15000));
+        const bool approved =
+            QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }, 15000);
+        QVERIFY2(approved,
+                 qPrintable(QStringLiteral("%1 pages, message \"%2\"").arg(app.pages()).arg(app.bottomMessage())));
         QCOMPARE(deviceAuth->reasons(), std::vector<std::string>{"Approve sign-in to Postrix"});
         const httplib::Result status =
             server.client(host)->Get("/api/demo/channel/" + payload.channelIdHex() + "/status");
