@@ -13,11 +13,11 @@
 #include <httplib.h>
 
 #include "auth_host.h"
-#include "probe_host.h"
 #include "build_config.h"
 #include "certificate_pin.h"
 #include "demo_sites.h"
 #include "directory.h"
+#include "probe_host.h"
 #include "virtual_hosts.h"
 
 namespace {
