@@ -1,6 +1,10 @@
 #include "core/login_form.h"
 
+#include <array>
+#include <cstdint>
+
 #include "base/text.h"
+#include "crypto/random.h"
 
 namespace zelvio {
 
@@ -21,6 +25,23 @@ LoginItem buildLogin(const LoginForm& form, const LoginItem* existing) {
     login.url = std::string(trimWhitespace(form.url));
     login.note = std::string(trimWhitespace(form.note));
     return login;
+}
+
+std::string generatePassword() {
+    // Bytes at or above the largest multiple of the alphabet's size are drawn again, so no index is favoured.
+    constexpr unsigned kAccepted = 256 - 256 % kPasswordAlphabet.size();
+    std::string password;
+    password.reserve(kGeneratedPasswordLength);
+    std::array<std::uint8_t, 32> pool{};
+    while (password.size() < kGeneratedPasswordLength) {
+        fillRandom(pool);
+        for (const std::uint8_t byte : pool) {
+            if (byte >= kAccepted || password.size() == kGeneratedPasswordLength) continue;
+            password += kPasswordAlphabet[byte % kPasswordAlphabet.size()];
+        }
+    }
+    secureWipe(pool.data(), pool.size());
+    return password;
 }
 
 }  // namespace zelvio

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
 #include "base/errors.h"
 #include "core/login_form.h"
 #include "core/manual_entry.h"
@@ -72,6 +76,31 @@ TEST(LoginForm, BuildTrimsAndFallsBackToUsername) {
     EXPECT_EQ(login.note, "line");
     const LoginItem edited = buildLogin({"Mail", "", "x", "", ""}, &login);
     EXPECT_EQ(edited.id, login.id);
+}
+
+TEST(LoginForm, GeneratedPasswordsUseTheWholeAlphabetEvenly) {
+    ASSERT_EQ(kPasswordAlphabet.size(), 65u);
+    std::map<char, int> seen;
+    std::set<std::string> distinct;
+    constexpr int kPasswords = 2000;
+    for (int i = 0; i < kPasswords; ++i) {
+        const std::string password = generatePassword();
+        ASSERT_EQ(password.size(), 20u);
+        for (const char c : password) {
+            ASSERT_NE(kPasswordAlphabet.find(c), std::string_view::npos) << password;
+            ++seen[c];
+        }
+        distinct.insert(password);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kPasswords));
+    for (const char confusable : std::string_view("lIO01")) EXPECT_EQ(seen.count(confusable), 0u) << confusable;
+    // 40000 draws, about 615 per character: a plain byte modulo 65 would leave the last four near 470, while a fair
+    // draw strays beyond these bounds with a chance far below one in a million.
+    ASSERT_EQ(seen.size(), 65u);
+    for (const auto& [c, count] : seen) {
+        EXPECT_GT(count, 480) << c;
+        EXPECT_LT(count, 760) << c;
+    }
 }
 
 TEST(VaultEdits, UpsertKeepsPositionAndRemoveDropsEveryMatch) {
