@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+
 #include "base/errors.h"
 #include "core/login_form.h"
 #include "core/manual_entry.h"
