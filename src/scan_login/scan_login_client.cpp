@@ -103,9 +103,10 @@ void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginCo
     const std::chrono::system_clock::time_point now = clock_();
     std::string totp = Totp::generate(account, now);
     const std::int64_t totpCounter = floorDivide(wholeUnixSeconds(now), account.period);
+    // Checked before the pair's key is looked up, so a refused approval never creates one.
+    const Bytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
     const SecretBytes seed = credentialFor(keys_, party.id, account.label);
     const Ed25519SeedView seedView(seed.data(), kEd25519SeedSize);
-    const Bytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
     const Ed25519Signature signature = ed25519Sign(seedView, challenge);
 
     Json body = Json::object();

@@ -400,6 +400,8 @@ TEST_F(ScanLoginClientTest, ApprovalChecksLocallyBeforeAnyRequest) {
         EXPECT_EQ(formatMessage([&] { signIn.approve(payload, changed, c.account, c.chosen); }), c.message) << c.what;
     }
     EXPECT_TRUE(server_->seen().empty());
+    // A refused approval leaves no sign-in key behind.
+    EXPECT_FALSE(keys_.readSeed(2, "ann").has_value());
 }
 
 TEST_F(ScanLoginClientTest, AnExpiredPacketMakesNoRequest) {
