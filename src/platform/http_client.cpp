@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/text.h"
 
 namespace zelvio {
 namespace {
@@ -28,12 +29,8 @@ void startCurlOnce() {
     if (!started) throw NetworkError("The HTTP library could not start");
 }
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
 }
 
 std::string_view trimmed(std::string_view text) {
