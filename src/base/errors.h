@@ -41,7 +41,7 @@ ZELVIO_ERROR_KIND(TimeoutError, std::string("TimeoutException: "));
 ZELVIO_ERROR_KIND(NetworkError, std::string("NetworkException: "));
 // Integer division by zero (a TOTP period of 0), raised instead of undefined behaviour.
 ZELVIO_ERROR_KIND(DivisionByZeroError, std::string("IntegerDivisionByZeroException: "));
-// The system's secure key-value store failed (no Secret Service, locked, D-Bus error).
+// A platform service failed: the secure key-value store (no Secret Service, locked, D-Bus error) or the camera.
 ZELVIO_ERROR_KIND(PlatformError, std::string("PlatformException: "));
 // Reading or writing a file failed.
 ZELVIO_ERROR_KIND(FileSystemError, std::string("FileSystemException: "));
