@@ -1,62 +1,22 @@
 // zelvio-cli: the command-line front end over the vault and the services the app uses.
 
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "cli/arguments.h"
+#include "cli/command_table.h"
 #include "cli/context.h"
-#include "cli/export_commands.h"
-#include "cli/sign_in_commands.h"
-#include "cli/vault_commands.h"
-#include "cli/visual_code_commands.h"
 #include "platform/process_hardening.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(usage: zelvio-cli [--data-dir DIR] [--ca-file FILE] [--connect-to RULE]... COMMAND
-
-commands:
-  codes [--json] [--at UNIX]
-  accounts list [--json]
-  accounts add --issuer I --label L [--secret -] [--algorithm SHA1|SHA256|SHA512] [--digits 6|8]
-                                   (the Base32 secret on standard input)
-  accounts remove ID
-  logins list [--json]
-  logins add [--title T] [--username U] [--url URL] [--note N]   (password on standard input)
-  logins remove ID
-  export FILE                      (seal the whole vault with a recovery passphrase read from standard input;
-                                   never overwrites FILE)
-  import FILE                      (replace the whole vault with a sealed export; passphrase on standard input)
-  render HEX [--size N] -o OUT.png
-  decode PICTURE... [--json]       (only --json shows the blob, the account secret and the device-link token)
-  enroll PICTURE|LINK|- [--json]   (add the account of an enrollment circle or zelvio:// import link;
-                                   "-" reads the link from standard input, out of the process list)
-  signin context PICTURE|LINK [--json]
-                                   (the website, match code and eligible accounts of a sign-in request)
-  signin approve PICTURE|LINK --match NN [--account ID]
-  signin reject PICTURE|LINK
-)";
-
-using Command = void (*)(const zelvio::cli::Context&, const std::vector<std::string>&);
-
-const std::map<std::string, Command>& commands() {
-    // clang-format off
-    static const std::map<std::string, Command> table = {
-        {"codes", zelvio::cli::runCodes},
-        {"accounts", zelvio::cli::runAccounts},
-        {"logins", zelvio::cli::runLogins},
-        {"export", zelvio::cli::runExport},
-        {"import", zelvio::cli::runImport},
-        {"render", zelvio::cli::runRender},
-        {"decode", zelvio::cli::runDecode},
-        {"enroll", zelvio::cli::runEnroll},
-        {"signin", zelvio::cli::runSignIn},
-    };
-    // clang-format on
-    return table;
+// `zelvio-cli COMMAND --help` or `zelvio-cli COMMAND SUBCOMMAND --help`; further on, "--help" may be an option's
+// value.
+bool asksForHelp(const std::vector<std::string>& rest) {
+    if (!rest.empty() && rest[0] == "--help") return true;
+    return rest.size() > 1 && rest[1] == "--help" && rest[0].rfind("--", 0) != 0;
 }
 
 // Reads the global options in front of the command; returns the index of the command word.
@@ -65,7 +25,7 @@ std::size_t readGlobalOptions(const std::vector<std::string>& words, zelvio::cli
     for (; i < words.size() && words[i].rfind("--", 0) == 0; ++i) {
         const std::string& option = words[i];
         if (option == "--help") {
-            std::cout << kUsage;
+            std::cout << zelvio::cli::overviewHelp();
             std::exit(0);
         }
         if (i + 1 >= words.size()) throw zelvio::cli::UsageError(option + " needs a value");
@@ -99,12 +59,17 @@ int main(int argc, char** argv) {
         zelvio::cli::Context context;
         const std::size_t commandIndex = readGlobalOptions(words, context);
         if (commandIndex >= words.size()) throw zelvio::cli::UsageError("no command given");
-        const auto command = commands().find(words[commandIndex]);
-        if (command == commands().end()) throw zelvio::cli::UsageError("unknown command " + words[commandIndex]);
-        command->second(context, {words.begin() + static_cast<std::ptrdiff_t>(commandIndex) + 1, words.end()});
+        const zelvio::cli::CommandEntry* command = zelvio::cli::findCommand(words[commandIndex]);
+        if (command == nullptr) throw zelvio::cli::UsageError("unknown command " + words[commandIndex]);
+        const std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(commandIndex) + 1, words.end());
+        if (asksForHelp(rest)) {
+            std::cout << zelvio::cli::commandHelp(*command);
+            return 0;
+        }
+        command->run(context, rest);
         return 0;
     } catch (const zelvio::cli::UsageError& error) {
-        std::cerr << "zelvio-cli: " << error.what() << '\n' << kUsage;
+        std::cerr << "zelvio-cli: " << error.what() << '\n' << zelvio::cli::usageSummary();
         return 2;
     } catch (const zelvio::ZelvioError& error) {
         std::cerr << oneLine(error.description()) << '\n';

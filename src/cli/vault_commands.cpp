@@ -1,5 +1,6 @@
 #include "cli/vault_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <iostream>
@@ -136,12 +137,52 @@ void removeItem(const EncryptedVault& vault, std::vector<Item> VaultContents::*l
     });
 }
 
-LoginItem buildLoginOrExplain(LoginForm& form) {
+// Wipes the form's password, whatever the outcome.
+LoginItem buildLoginOrExplain(LoginForm& form, const LoginItem* existing) {
     const auto problem = loginFormProblem(form);
-    const std::optional<LoginItem> login = problem ? std::nullopt : std::optional(buildLogin(form, nullptr));
+    const std::optional<LoginItem> login = problem ? std::nullopt : std::optional(buildLogin(form, existing));
     wipeString(form.password);
     if (problem) throw UsageError(*problem);
     return *login;
+}
+
+// The stored login with the options' changes, under the editor's rules; the lookup runs on the document the commit
+// read, so a login another writer changed or removed meanwhile is seen as it is now.
+void editLogin(const EncryptedVault& vault, const Arguments& args) {
+    args.expectPositionals(1, "one login id");
+    const std::string& id = args.positionals().front();
+    const bool newPassword = args.flag("--password-stdin");
+    const std::vector<std::string> fields = {"--title", "--username", "--url", "--note"};
+    if (!newPassword && std::none_of(fields.begin(), fields.end(),
+                                     [&](const std::string& name) { return args.value(name).has_value(); }))
+        throw UsageError("logins edit needs --title, --username, --url, --note or --password-stdin");
+    // Read before the lock is taken: a prompt must not keep other writers waiting.
+    std::string password = newPassword ? readSecretLine("New password: ") : std::string();
+    try {
+        vault.commit([&](VaultContents stored) {
+            const auto existing = std::find_if(stored.logins.begin(), stored.logins.end(),
+                                               [&id](const LoginItem& login) { return login.id == id; });
+            if (existing == stored.logins.end()) throw StateError("No login with id " + id);
+            LoginForm form{args.value("--title").value_or(existing->title),
+                           args.value("--username").value_or(existing->username),
+                           newPassword ? password : existing->password, args.value("--url").value_or(existing->url),
+                           args.value("--note").value_or(existing->note)};
+            const LoginItem login = buildLoginOrExplain(form, &*existing);
+            stored.logins = upsertById(stored.logins, login);
+            return stored;
+        });
+    } catch (...) {
+        wipeString(password);
+        throw;
+    }
+    wipeString(password);
+}
+
+void printGeneratedPassword(const Arguments& args) {
+    args.expectPositionals(0, "no arguments after logins generate");
+    std::string password = generatePassword();
+    std::cout << password << '\n';
+    wipeString(password);
 }
 
 }  // namespace
@@ -173,8 +214,10 @@ void runAccounts(const Context& context, const std::vector<std::string>& words) 
 }
 
 void runLogins(const Context& context, const std::vector<std::string>& words) {
-    if (words.empty()) throw UsageError("logins needs list, add or remove");
+    if (words.empty()) throw UsageError("logins needs list, add, edit, generate or remove");
     const std::string& action = words.front();
+    // Before the vault is opened: generating touches neither the data directory nor the Secret Service.
+    if (action == "generate") return printGeneratedPassword(Arguments(tail(words), {}, {}));
     const EncryptedVault vault = context.vault();
     if (action == "list") {
         const Arguments args(tail(words), {}, {"--json"});
@@ -194,12 +237,14 @@ void runLogins(const Context& context, const std::vector<std::string>& words) {
         LoginForm form{args.value("--title").value_or(""), args.value("--username").value_or(""), "",
                        args.value("--url").value_or(""), args.value("--note").value_or("")};
         form.password = readSecretLine("Password: ");
-        const LoginItem login = buildLoginOrExplain(form);
+        const LoginItem login = buildLoginOrExplain(form, nullptr);
         vault.commit([&login](VaultContents stored) {
             stored.logins = upsertById(stored.logins, login);
             return stored;
         });
         std::cout << login.id << '\n';
+    } else if (action == "edit") {
+        editLogin(vault, Arguments(tail(words), {"--title", "--username", "--url", "--note"}, {"--password-stdin"}));
     } else if (action == "remove") {
         const Arguments args(tail(words), {}, {});
         args.expectPositionals(1, "one login id");

@@ -1,22 +1,14 @@
 #!/usr/bin/env bash
-# zelvio-cli end to end on a scratch vault with the session's real Secret Service.
+# zelvio-cli end to end on a scratch vault with the session's real Secret Service, and its help against docs/cli.md.
 set -uo pipefail
-cli=$1
+cli=$1 docs=$2
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$data" "$work"' EXIT
 failures=0
 
-# expect EXIT_CODE EXPECTED_OUTPUT_PATTERN -- ARGS...   (stdin is passed through)
-expect() {
-  local code=$1 pattern=$2; shift 3
-  local output status
-  output=$("$cli" --data-dir "$data" "$@" 2>&1)
-  status=$?
-  if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$output"; then
-    echo "FAIL: $* -> exit $status (wanted $code), output:"; echo "$output"
-    failures=$((failures + 1))
-  fi
-}
+# shellcheck source=cli_expect.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cli_expect.sh"
 
 expect 0 '^\[\]$' -- accounts list --json
 expect 0 '^[0-9a-f]+$' -- accounts add --issuer ' RFC ' --label 'sha1' --digits 8 <<<'gezd gnbv-gy3t qojq gezd gnbv gy3t qojq=='
@@ -41,9 +33,128 @@ expect 2 'Add a title or username' -- logins add --title ' ' <<<'pw'
 expect 2 'Password is required' -- logins add --title Bank </dev/null
 expect 0 'RFC' -- accounts list   # saving logins kept the accounts
 
+# logins edit: each case edits the login "Bank" and gives the stored login afterwards, or the error; the other login
+# and the order of the list never change, and a refused edit leaves vault.zlv as it was.
+alice=$("$cli" --data-dir "$data" logins list --json | jq -c '.[0]')
+bank_id=$("$cli" --data-dir "$data" logins add --title Bank --username ' bob ' --url https://bank.example --note 'n 1' <<<'old pw')
+bank() { jq -nc --arg id "$bank_id" '{id: $id, title: $ARGS.positional[0], username: $ARGS.positional[1],
+  password: $ARGS.positional[2], url: $ARGS.positional[3], note: $ARGS.positional[4]}' --args "$@"; }
+
+# edit_case EXIT_CODE PATTERN STDIN|-none- STORED_LOGIN -- ARGS...   (STORED_LOGIN is the JSON of the login afterwards)
+edit_case() {
+  local code=$1 pattern=$2 input=$3 stored=$4; shift 5
+  cp "$data/vault.zlv" "$work/before.zlv"
+  if [ "$input" = -none- ]; then
+    expect "$code" "$pattern" -- logins edit "$bank_id" "$@" </dev/null
+  else
+    expect "$code" "$pattern" -- logins edit "$bank_id" "$@" <<<"$input"
+  fi
+  local list
+  list=$("$cli" --data-dir "$data" logins list --json)
+  [ "$list" = "[$alice,$stored]" ] || fail "logins edit $*: stored [$alice,$stored], got $list"
+  if [ "$code" -ne 0 ]; then cmp -s "$work/before.zlv" "$data/vault.zlv" || fail "refused logins edit $* wrote the vault"; fi
+}
+
+edit_case 0 '^$' -none- "$(bank Bank bob 'old pw' https://bank.example 'n 1')" -- --title ' Bank '
+edit_case 0 '^$' -none- "$(bank 'New Bank' bob 'old pw' https://bank.example 'n 1')" -- --title ' New Bank '
+edit_case 0 '^$' 'x' "$(bank 'New Bank' carol 'old pw' https://new.example '')" -- --username carol --url ' https://new.example ' --note $'\n'
+edit_case 0 '^$' '  ' "$(bank 'New Bank' carol '  ' https://new.example '')" -- --password-stdin
+edit_case 0 '^$' 'new pw' "$(bank carol carol 'new pw' https://new.example '')" -- --title ' ' --password-stdin
+edit_case 2 'Add a title or username' 'pw' "$(bank carol carol 'new pw' https://new.example '')" -- --title '' --username ' ' --password-stdin
+edit_case 2 'Password is required' '' "$(bank carol carol 'new pw' https://new.example '')" -- --password-stdin
+edit_case 2 'Password is required' -none- "$(bank carol carol 'new pw' https://new.example '')" -- --url x --password-stdin
+edit_case 2 'needs --title, --username, --url, --note or --password-stdin' -none- "$(bank carol carol 'new pw' https://new.example '')" --
+edit_case 2 'unknown option --password' -none- "$(bank carol carol 'new pw' https://new.example '')" -- --password secret
+expect 1 '^Bad state: No login with id nope$' -- logins edit nope --title T
+expect 1 '^Bad state: No login with id nope$' -- logins edit nope --password-stdin <<<'pw'
+expect 2 'expected one login id' -- logins edit --title T
+
+# While edit waits for its password, another writer changes the vault: the edit applies to the vault as it is after
+# that write (and holds no lock while it waits).
+# edit_while_writing EDIT_EXIT EDIT_PATTERN -- WRITER_ARGS...   (the writer's stdin is "pw")
+edit_while_writing() {
+  local code=$1 pattern=$2; shift 3
+  rm -f "$work/fifo"; mkfifo "$work/fifo"
+  "$cli" --data-dir "$data" logins edit "$bank_id" --title Edited --password-stdin <"$work/fifo" >"$work/edit.out" 2>&1 &
+  local pid=$! status
+  exec 3>"$work/fifo"
+  sleep 1  # lets the edit reach its read; a slow start only makes the case weaker, never wrong
+  "$cli" --data-dir "$data" "$@" <<<'pw' >/dev/null || fail "writer $* failed while logins edit waited"
+  (trap '' PIPE; echo 'during pw' >&3) 2>/dev/null  # an edit that ended early must not take the script down
+  exec 3>&-
+  wait "$pid"; status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$(cat "$work/edit.out")"; then
+    fail "logins edit while $* -> exit $status (wanted $code):"; cat "$work/edit.out"
+  fi
+}
+edit_while_writing 0 '^$' -- logins add --title Meanwhile
+"$cli" --data-dir "$data" logins list --json | jq -e --arg id "$bank_id" \
+  '(map(.title) == ["alice", "Edited", "Meanwhile"]) and (.[1] | .id == $id and .password == "during pw")' >/dev/null ||
+  fail "logins edit lost the login written while it waited"
+edit_while_writing 1 "^Bad state: No login with id $bank_id\$" -- logins remove "$bank_id"
+"$cli" --data-dir "$data" logins list --json | jq -e 'map(.title) == ["alice", "Meanwhile"]' >/dev/null ||
+  fail "logins edit brought back a login removed while it waited"
+
+# logins generate: 20 characters of the alphabet on one line, different every time, without touching any vault.
+previous=
+for _ in 1 2 3; do
+  password=$("$cli" --data-dir "$work/never" logins generate 2>"$work/generate.err")
+  status=$?
+  if [ "$status" -ne 0 ] || [ -s "$work/generate.err" ] ||
+    ! LC_ALL=C grep -qxE '[abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!@#$%*?-]{20}' <<<"$password"; then
+    fail "logins generate -> exit $status: $password"
+  fi
+  [ "$password" != "$previous" ] || fail "logins generate repeated $password"
+  previous=$password
+done
+[ -e "$work/never" ] && fail "logins generate created the data directory"
+expect 2 'no arguments after logins generate' -- logins generate 20
+
 expect 2 'unknown command' -- frobnicate
 expect 2 'unknown option --nope' -- codes --nope
 expect 2 'at takes whole Unix seconds' -- codes --at soon
+expect 2 'at takes whole Unix seconds' -- codes --at --help   # there --help is the option's value
 
-[ "$failures" -eq 0 ] || { echo "$failures failing case(s)"; exit 1; }
-echo "all cli cases passed"
+# A usage error prints the reason and the usage summary on stderr, nothing on stdout.
+out=$("$cli" --data-dir "$data" logins frobnicate 2>"$work/usage.err"); status=$?
+if [ "$status" -ne 2 ] || [ -n "$out" ] || ! grep -q '^zelvio-cli: unknown logins command frobnicate$' "$work/usage.err" ||
+  ! grep -q '^  logins edit ID ' "$work/usage.err"; then
+  fail "usage error -> exit $status, stdout '$out', stderr: $(cat "$work/usage.err")"
+fi
+
+# --help, overall and for every command listed in it (and after a subcommand): exit 0, the text on stdout and nothing
+# on stderr, and that exact text is one of the fenced blocks of docs/cli.md.
+mkdir "$work/blocks"
+awk -v dir="$work/blocks" '/^```/ { inside = !inside; if (inside) { n++; printf "" > (dir "/" n) } next }
+  inside { print > (dir "/" n) }' "$docs"
+documented() {
+  local block
+  for block in "$work/blocks"/*; do cmp -s "$1" "$block" && return 0; done
+  return 1
+}
+# help_case WHAT ARGS...   (with a data directory that must never be created)
+help_case() {
+  local what=$1 status; shift
+  "$cli" --data-dir "$work/never" "$@" >"$work/help.out" 2>"$work/help.err"; status=$?
+  if [ "$status" -ne 0 ] || [ ! -s "$work/help.out" ] || [ -s "$work/help.err" ]; then
+    fail "$* -> exit $status, stderr: $(cat "$work/help.err")"
+    return
+  fi
+  documented "$work/help.out" || { fail "the text of zelvio-cli $* is not a block of docs/cli.md:"; cat "$work/help.out"; }
+  cp "$work/help.out" "$work/help-$what.out"
+}
+help_case overview --help
+"$cli" --help | cmp -s - "$work/help-overview.out" || fail "zelvio-cli --help differs from the text after --data-dir"
+commands=$(awk '/^commands:$/ { listing = 1; next } /^$/ { listing = 0 } listing { print $1 }' "$work/help-overview.out" | uniq)
+for command in codes accounts logins export import render decode enroll signin; do
+  grep -qx "$command" <<<"$commands" || fail "zelvio-cli --help does not list $command"
+done
+for command in $commands; do help_case "$command" "$command" --help; done
+for pair in 'accounts add' 'logins edit' 'logins generate' 'signin approve' 'decode a.png'; do
+  read -r command sub <<<"$pair"
+  help_case "$command-$sub" "$command" "$sub" --help
+  cmp -s "$work/help-$command.out" "$work/help-$command-$sub.out" || fail "zelvio-cli $pair --help differs from $command --help"
+done
+[ -e "$work/never" ] && fail "--help created the data directory"
+
+finish cli

@@ -10,18 +10,8 @@ data=$work/data
 failures=0
 pass='  export passphrase 1  '
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect EXIT_CODE EXPECTED_OUTPUT_PATTERN -- ARGS...   (stdin is passed through)
-expect() {
-  local code=$1 pattern=$2; shift 3
-  local output status
-  output=$("$cli" --data-dir "$data" "$@" 2>&1)
-  status=$?
-  if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$output"; then
-    fail "$* -> exit $status (wanted $code), output:"; echo "$output"
-  fi
-}
+# shellcheck source=cli_expect.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cli_expect.sh"
 
 # Refused imports must leave the vault file exactly as it was.
 expect_refused_import() {
@@ -100,5 +90,4 @@ data=$work/empty expect 0 '^$' -- export "$work/empty.zlx" <<<"$pass"
 expect 0 '^Imported 0 accounts$' -- import "$work/empty.zlx" <<<"$pass"
 expect 0 '^\[\]$' -- accounts list --json
 
-[ "$failures" -eq 0 ] || { echo "$failures failing case(s)"; exit 1; }
-echo "all export cases passed"
+finish export

@@ -1,0 +1,208 @@
+#include "cli/command_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/export_commands.h"
+#include "cli/sign_in_commands.h"
+#include "cli/vault_commands.h"
+#include "cli/visual_code_commands.h"
+
+namespace zelvio::cli {
+namespace {
+
+// The texts are printed as they stand and copied into docs/cli.md, where a test compares them.
+// clang-format off
+constexpr std::array kCommands = {
+CommandEntry{"codes", runCodes,
+R"(codes [--json] [--at UNIX]
+)",
+R"(Prints every account with its current code and the seconds left in its period, in stored order,
+one line per account: CODE, SECONDS followed by "s", ISSUER and LABEL, separated by tabs. An account
+whose code cannot be computed shows "error: " and the reason in place of the code.
+
+  --json     one JSON array, in stored order, of
+             {"id":..,"issuer":..,"label":..,"code":"123456","remainingSeconds":17,"period":30};
+             an account whose code cannot be computed has "code":null and an "error" text
+  --at UNIX  the codes at that moment, in whole Unix seconds, instead of now
+)"},
+
+CommandEntry{"accounts", runAccounts,
+R"(accounts list [--json]
+accounts add --issuer I --label L [--secret -] [--algorithm SHA1|SHA256|SHA512] [--digits 6|8]
+accounts remove ID
+)",
+R"(list    Prints one line per account in stored order: ID, ISSUER, LABEL, ALGORITHM, DIGITS and
+        PERIOD followed by "s", separated by tabs. The secret is left out.
+        --json prints one JSON array of the accounts exactly as the vault stores them, secrets
+        included: {"id","issuer","label","secret","algorithm","digits","period"}.
+add     Adds an account typed in by hand, with the rules of the add-account form: issuer, label and
+        secret are required, issuer and label are trimmed, and the secret is RFC 4648 Base32 (any
+        case; white space, "-" and "=" are ignored). The algorithm defaults to SHA1 and the digits
+        to 6; the period is 30 seconds. The secret is the first line of standard input (prompted
+        without echo on a terminal); "--secret -" says so, any other --secret value is refused.
+        Prints the new account's id. A missing field is a usage error; a secret that is not Base32
+        fails with exit code 1.
+remove  Deletes the account with that id and prints nothing. An unknown id fails with exit code 1.
+)"},
+
+CommandEntry{"logins", runLogins,
+R"(logins list [--json]
+logins add [--title T] [--username U] [--url URL] [--note N]
+logins edit ID [--title T] [--username U] [--url URL] [--note N] [--password-stdin]
+logins generate
+logins remove ID
+)",
+R"(list      Prints one line per login in stored order: ID, TITLE, USERNAME and URL, separated by tabs.
+          The password and the note are left out.
+          --json prints one JSON array of the logins exactly as the vault stores them, passwords
+          included: {"id","title","username","password","url","note"}.
+add       Saves a new login. The password is the first line of standard input, exactly as typed
+          (prompted without echo on a terminal). The login editor's rules apply: title, username,
+          url and note are trimmed; a title or a username is required ("Add a title or username")
+          and the password must not be empty ("Password is required"), both usage errors; an
+          empty title takes the username. Prints the new login's id.
+edit      Changes the login with that id; every field not given keeps its stored value. With
+          --password-stdin the new password is the first line of standard input, read as for add;
+          without it the stored password stays. At least one option is required. The editor's
+          rules apply to the result as for add, and the id stays. Prints nothing. An unknown id
+          fails with exit code 1.
+generate  Prints one new random password: 20 characters drawn evenly from
+          "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!@#$%*?-". The vault is not
+          used and nothing is saved.
+remove    Deletes the login with that id and prints nothing. An unknown id fails with exit code 1.
+)"},
+
+CommandEntry{"export", runExport,
+R"(export FILE
+)",
+R"(Seals the whole vault, every account and every login, into a new export file with a recovery
+passphrase: Argon2id and AES-256-GCM, the format of docs/file-formats.md. The passphrase is the
+first line of standard input (prompted without echo on a terminal), taken exactly as typed; it
+must have at least 12 characters without the white space around it. FILE is never overwritten: an
+existing FILE fails with exit code 1 before the passphrase is read. Prints nothing.
+)"},
+
+CommandEntry{"import", runImport,
+R"(import FILE
+)",
+R"(Replaces the whole vault, every account and every login, with the contents of an export file,
+without asking. The passphrase is the first line of standard input (prompted without echo on a
+terminal). The file is opened in full first: a short passphrase, a wrong one, or a damaged or
+foreign file fails with exit code 1 and leaves the vault as it was. Prints
+"Imported N accounts", followed by ", M passwords" when the file holds logins.
+)"},
+
+CommandEntry{"render", runRender,
+R"(render HEX [--size N] -o OUT.png
+)",
+R"(Draws the circle of a 77-byte blob, given as 154 hex digits, into the PNG file OUT.png
+(overwritten when it exists). N is the picture's width and height in pixels, from 1 to 16384;
+it defaults to 640. "--output OUT.png" is the same as "-o OUT.png". Prints nothing; a HEX that is
+not 77 bytes of hex fails with exit code 1.
+)"},
+
+CommandEntry{"decode", runDecode,
+R"(decode PICTURE... [--json]
+)",
+R"(Reads the circle in each picture file (PNG, JPEG and other common formats) and prints what it
+holds, one line per picture: FILE, then KIND ("account", "signIn", "deviceLink" or "none") and that
+packet's essentials, or the reason when there is none, separated by tabs, followed by the
+decoder's diagnostics, indented. Fails with exit code 1 when any picture gave no packet, after
+printing every picture.
+
+  --json  one JSON array with one object per picture:
+          {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"}.
+          Only --json shows the blob, the account's secret and the device-link token.
+)"},
+
+CommandEntry{"enroll", runEnroll,
+R"(enroll PICTURE|LINK|- [--json]
+)",
+R"(Adds the account of an enrollment circle (in a picture) or of a zelvio:// import link, replacing
+a stored account with the same id. "-" reads the link from the first line of standard input, which
+keeps its secret out of the process list and the shell history. Prints the account's line as
+"accounts list" does; --json prints the account object as the vault stores it, secret included.
+A picture without an enrollment circle, or an invalid or expired packet, fails with exit code 1.
+)"},
+
+CommandEntry{"signin", runSignIn,
+R"(signin context PICTURE|LINK [--json]
+signin approve PICTURE|LINK --match NN [--account ID]
+signin reject PICTURE|LINK
+)",
+R"(Answers a website's sign-in request, given as a picture of its circle or as its zelvio:// link.
+
+context  Loads the request from the sign-in service and prints the website, its origin, the match
+         code, the four codes offered, the browser and the accounts that may answer.
+         --json prints {"relyingParty":{"id":2,"name":"..","origin":"https://.."},
+         "origin":"https://..","userAgent":"..","matchCode":"07",
+         "matchChoices":["07","31","88","12"],"eligibleAccounts":["<id>",..]}.
+approve  Approves with the account given by --account, or with the single eligible account; when
+         several could answer, --account is required (a usage error otherwise). NN must be one of
+         the offered codes (a usage error otherwise). Prints "Sign-in approved". Fails with exit
+         code 1 when no account or the --account given is eligible, and when NN is not the
+         website's code: the sign-in is then rejected, as in the app.
+reject   Rejects the sign-in and prints "Sign-in rejected".
+)"},
+};
+// clang-format on
+
+constexpr std::string_view kUsageLine =
+    "usage: zelvio-cli [--data-dir DIR] [--ca-file FILE] [--connect-to RULE]... COMMAND\n";
+
+// clang-format off
+constexpr std::string_view kOverviewDetails =
+R"(global options, before the command:
+  --data-dir DIR      the directory of vault.zlv (default: the app's own,
+                      $XDG_DATA_HOME/app.vesk.zelvio or ~/.local/share/app.vesk.zelvio)
+  --ca-file FILE      trust this CA certificate for HTTPS instead of the build's setting
+  --connect-to RULE   curl's --connect-to rule for HTTPS (repeatable), instead of the build's
+  --help              this text; "zelvio-cli COMMAND --help" describes one command
+
+The vault's key is kept in the system's Secret Service, as in the app. Secrets, passphrases and
+passwords are never taken as arguments: they are read from the first line of standard input,
+without its line ending, and prompted without echo when standard input is a terminal.
+
+exit codes:
+  0  success
+  1  the operation failed; the error's full description is one line on stderr
+  2  usage error: the reason and the usage summary on stderr
+)";
+// clang-format on
+
+void appendIndented(std::string& text, std::string_view lines, std::string_view indent) {
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        text.append(indent).append(lines.substr(0, end)).append("\n");
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+}
+
+}  // namespace
+
+const CommandEntry* findCommand(std::string_view name) {
+    const auto found = std::find_if(kCommands.begin(), kCommands.end(),
+                                    [name](const CommandEntry& each) { return each.name == name; });
+    return found == kCommands.end() ? nullptr : &*found;
+}
+
+std::string usageSummary() {
+    std::string text(kUsageLine);
+    text += "\ncommands:\n";
+    for (const CommandEntry& command : kCommands) appendIndented(text, command.synopsis, "  ");
+    return text;
+}
+
+std::string overviewHelp() {
+    return usageSummary() + "\n" + std::string(kOverviewDetails);
+}
+
+std::string commandHelp(const CommandEntry& command) {
+    // The first form follows "usage:", the others line up under it.
+    std::string forms;
+    appendIndented(forms, command.synopsis, "       zelvio-cli ");
+    return "usage:" + forms.substr(std::string_view("usage:").size()) + "\n" + std::string(command.details);
+}
+
+}  // namespace zelvio::cli
