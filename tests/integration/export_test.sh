@@ -51,6 +51,15 @@ grep -q 'too short' <<<"$out" || fail "open-export.py short file message: $out"
 out=$(printf '%s\n' "$pass" | "$python" "$reader" "$work/magic.zlx" 2>&1) && fail "open-export.py took a bad magic"
 grep -q 'unknown magic' <<<"$out" || fail "open-export.py bad magic message: $out"
 
+# Another profile, with its own HOME, keyring and data directory, imports the export with everything in it.
+session=$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-session.sh
+# shellcheck disable=SC2016  # expanded by the inner shell
+second=$(env -u ZELVIO_IN_TEST_SESSION "$session" bash -c \
+  '"$1" --data-dir "$2" import "$3" && "$1" --data-dir "$2" accounts list --json && "$1" --data-dir "$2" logins list --json' \
+  _ "$cli" "$work/second" "$work/out.zlx" <<<"$pass" 2>&1) || fail "second profile's import failed: $second"
+[ "$second" = "$(printf 'Imported 2 accounts, 1 passwords\n%s\n%s' "$accounts" "$logins")" ] ||
+  fail "second profile holds other data: $second"
+
 # A file sealed by the independent writer imports; refused imports leave vault.zlv untouched.
 cat >"$work/python.json" <<'JSON'
 {"v":2,"accounts":[{"id":"py1","issuer":"Python","label":"bob","secret":"GEZDGNBVGY3TQOJQ","algorithm":"SHA512","digits":6,"period":60}],"logins":[{"id":"pl1","title":"Forum","username":"bob","password":"pw1","url":"","note":""},{"id":"pl2","title":"Shop","username":"bob","password":"pw2","url":"","note":"n"}]}
