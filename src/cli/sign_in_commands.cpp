@@ -11,7 +11,6 @@
 #include "core/json.h"
 #include "platform/libsecret_store.h"
 #include "scan_login/scan_login_client.h"
-#include "scan_login/scan_login_key_store.h"
 #include "scan_login/scan_login_payload.h"
 #include "scan_login/trusted_relying_party.h"
 
@@ -28,20 +27,13 @@ ScanLoginPayload requestFrom(const Context& context, const std::string& source) 
     throw FormatError(result.message.value_or("No Zelvio sign-in circle found"));
 }
 
-// Everything one sign-in answer needs, alive together.
-struct SignInSession {
-    explicit SignInSession(const Context& context)
-        : services(context.services()),
-          parties(services.serviceDomain, services.authHost),
-          keys(store),
-          client(services, parties, keys, context.clock) {}
-
-    ServiceConfig services;
-    TrustedRelyingParties parties;
-    LibsecretStore store;
-    OsScanLoginKeyStore keys;
-    ScanLoginClient client;
-};
+// The sign-in keys live in the Secret Service, as in the app.
+std::shared_ptr<ScanLoginClient> signInClient(const Context& context) {
+    const ServiceConfig services = context.services();
+    return openScanLoginClient(services, std::make_shared<LibsecretStore>(),
+                               std::make_shared<TrustedRelyingParties>(services.serviceDomain, services.authHost),
+                               context.clock);
+}
 
 std::vector<AuthAccount> eligibleAccounts(const Context& context, const TrustedRelyingParty& party) {
     std::vector<AuthAccount> eligible;
@@ -96,8 +88,8 @@ void runContext(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {}, {"--json"});
     args.expectPositionals(1, "one picture or sign-in link");
     const ScanLoginPayload payload = requestFrom(context, args.positionals().front());
-    SignInSession session(context);
-    const ScanLoginContext signIn = session.client.loadContext(payload);
+    const auto client = signInClient(context);
+    const ScanLoginContext signIn = client->loadContext(payload);
     printContext(signIn, eligibleAccounts(context, signIn.relyingParty), args.flag("--json"));
 }
 
@@ -106,18 +98,18 @@ void runApprove(const Context& context, const std::vector<std::string>& words) {
     args.expectPositionals(1, "one picture or sign-in link");
     const std::string chosen = args.required("--match");
     const ScanLoginPayload payload = requestFrom(context, args.positionals().front());
-    SignInSession session(context);
-    const ScanLoginContext signIn = session.client.loadContext(payload);
+    const auto client = signInClient(context);
+    const ScanLoginContext signIn = client->loadContext(payload);
     if (std::find(signIn.matchChoices.begin(), signIn.matchChoices.end(), chosen) == signIn.matchChoices.end()) {
         throw UsageError("--match takes one of the offered codes");
     }
     // As in the app, a wrong pick rejects the sign-in at the website.
     if (chosen != signIn.matchCode) {
-        session.client.reject(payload);
+        client->reject(payload);
         throw ScanLoginException(kWrongCode);
     }
     const AuthAccount account = chooseAccount(eligibleAccounts(context, signIn.relyingParty), args.value("--account"));
-    session.client.approve(payload, signIn, account, chosen);
+    client->approve(payload, signIn, account, chosen);
     std::cout << "Sign-in approved\n";
 }
 
@@ -125,8 +117,8 @@ void runReject(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {}, {});
     args.expectPositionals(1, "one picture or sign-in link");
     const ScanLoginPayload payload = requestFrom(context, args.positionals().front());
-    SignInSession session(context);
-    session.client.reject(payload);
+    const auto client = signInClient(context);
+    client->reject(payload);
     std::cout << "Sign-in rejected\n";
 }
 

@@ -127,6 +127,25 @@ void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginCo
     wipeJsonStrings(body);
 }
 
+std::shared_ptr<ScanLoginClient> openScanLoginClient(const ServiceConfig& config, std::shared_ptr<SecureStore> store,
+                                                     std::shared_ptr<TrustedRelyingParties> parties,
+                                                     ScanLoginClient::Clock clock) {
+    struct Parts {
+        std::shared_ptr<SecureStore> store;
+        std::shared_ptr<TrustedRelyingParties> parties;
+        OsScanLoginKeyStore keys;
+        ScanLoginClient client;
+        Parts(const ServiceConfig& config, std::shared_ptr<SecureStore> secure,
+              std::shared_ptr<TrustedRelyingParties> table, ScanLoginClient::Clock clock)
+            : store(std::move(secure)),
+              parties(std::move(table)),
+              keys(*store),
+              client(config, *parties, keys, std::move(clock)) {}
+    };
+    auto parts = std::make_shared<Parts>(config, std::move(store), std::move(parties), std::move(clock));
+    return {parts, &parts->client};
+}
+
 void ScanLoginClient::reject(const ScanLoginPayload& payload) {
     requireFreshScanLogin(payload, clock_());
     const TrustedRelyingParty party = requireTrustedRelyingParty(payload.relyingPartyId());

@@ -65,4 +65,9 @@ private:
     HttpClient http_;
 };
 
+// A client whose sign-in keys live in `store`, holding the store and the table for as long as it lives.
+std::shared_ptr<ScanLoginClient> openScanLoginClient(
+    const ServiceConfig& config, std::shared_ptr<SecureStore> store, std::shared_ptr<TrustedRelyingParties> parties,
+    ScanLoginClient::Clock clock = [] { return std::chrono::system_clock::now(); });
+
 }  // namespace zelvio

@@ -5,7 +5,6 @@
 
 #include "platform/libsecret_store.h"
 #include "scan_login/relying_party_directory.h"
-#include "scan_login/scan_login_key_store.h"
 #include "state/worker.h"
 
 namespace zelvio {
@@ -83,22 +82,8 @@ TrustedRelyingParties& AppState::relyingParties() {
 
 std::shared_ptr<ScanLoginService> AppState::newSignInService() {
     if (config_.signInService) return config_.signInService();
-    // Everything the client refers to lives as long as the client.
-    struct Parts {
-        std::shared_ptr<SecureStore> store;
-        std::shared_ptr<TrustedRelyingParties> parties;
-        OsScanLoginKeyStore keys;
-        ScanLoginClient client;
-        Parts(std::shared_ptr<SecureStore> secure, std::shared_ptr<TrustedRelyingParties> table,
-              const ServiceConfig& services, const Clock& clock)
-            : store(std::move(secure)),
-              parties(std::move(table)),
-              keys(*store),
-              client(services, *parties, keys, clock) {}
-    };
     relyingParties();
-    auto parts = std::make_shared<Parts>(config_.secureStore, relyingParties_, config_.services, config_.clock);
-    return {parts, &parts->client};
+    return openScanLoginClient(config_.services, config_.secureStore, relyingParties_, config_.clock);
 }
 
 void AppState::startRelyingPartyDirectorySync() {
