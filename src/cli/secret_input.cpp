@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+
+#include "base/bytes.h"
 
 namespace zelvio::cli {
 namespace {
@@ -29,6 +32,24 @@ private:
     bool active_;
 };
 
+// getline would grow the string by copying, leaving copies of the secret in freed memory; this grows it by hand
+// and wipes each smaller copy.
+std::string readLine() {
+    std::string line;
+    line.reserve(256);
+    for (int c = std::cin.get(); c != std::char_traits<char>::eof() && c != '\n'; c = std::cin.get()) {
+        if (line.size() == line.capacity()) {
+            std::string larger;
+            larger.reserve(line.capacity() * 2);
+            larger.append(line);
+            wipeString(line);
+            line.swap(larger);
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string readSecretLine(const char* prompt) {
@@ -36,10 +57,10 @@ std::string readSecretLine(const char* prompt) {
     if (isatty(STDIN_FILENO) != 0) {
         std::cerr << prompt << std::flush;
         EchoOff echoOff;
-        std::getline(std::cin, line);
+        line = readLine();
         std::cerr << '\n';
     } else {
-        std::getline(std::cin, line);
+        line = readLine();
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

@@ -33,6 +33,13 @@ expect 2 'Add a title or username' -- logins add --title ' ' <<<'pw'
 expect 2 'Password is required' -- logins add --title Bank </dev/null
 expect 0 'RFC' -- accounts list   # saving logins kept the accounts
 
+# A password longer than the reader's first buffer arrives whole and in order; a CR before the line end is dropped.
+long=$(seq 1 300 | tr -d '\n')
+long_id=$("$cli" --data-dir "$data" logins add --title Long <<<"$long"$'\r')
+[ "$("$cli" --data-dir "$data" logins list --json | jq -r --arg id "$long_id" '.[] | select(.id == $id) | .password')" = "$long" ] ||
+  fail "a long password was not stored whole"
+expect 0 '^$' -- logins remove "$long_id"
+
 # logins edit: each case edits the login "Bank" and gives the stored login afterwards, or the error; the other login
 # and the order of the list never change, and a refused edit leaves vault.zlv as it was.
 alice=$("$cli" --data-dir "$data" logins list --json | jq -c '.[0]')
