@@ -26,6 +26,7 @@
 #include "app/canned_sign_in.h"
 #include "app/window_driver.h"
 #include "core/app_settings.h"
+#include "core/login_item.h"
 #include "platform/memory_secure_store.h"
 #include "screens/scanner/camera_hub.h"
 #include "screens/scanner/scripted_camera.h"
@@ -63,6 +64,8 @@ std::vector<AuthAccount> sampleAccounts() {
 struct Shot {
     QString name;
     std::vector<AuthAccount> accounts = sampleAccounts();
+    // The password vault's logins, stored with the accounts.
+    std::vector<LoginItem> logins{};
     std::map<std::string, std::string> keyring{};
     bool loseKey = false;
     // The keyring is locked (a screen lock does this) when the app starts.
@@ -289,6 +292,47 @@ std::vector<AuthAccount> withoutAdminAccount() {
     return accounts;
 }
 
+std::vector<LoginItem> sampleLogins() {
+    return {
+        {.id = "l1",
+         .title = "GitHub",
+         .username = "alex@example.com",
+         .password = "h7#Kp2-vRq",
+         .url = "https://github.com"},
+        {.id = "l2", .username = "morgan.alex", .password = "Tw9!mB4x"},
+        {.id = "l3", .title = "Dropbox", .username = "alex.morgan@example.com", .password = "qZ8$dN3w"},
+        {.id = "l4", .title = "router", .password = "admin-8421", .url = "http://192.168.1.1"},
+        {.id = "l5", .title = "Proton", .username = "alex@proton.example", .password = "pR7?cV2k"},
+        {.id = "l6", .password = "wiki-Y5n@", .url = "https://wiki.example.org"},
+        {.id = "l7",
+         .title = "Banking",
+         .username = "personal",
+         .password = "Bk3*mQ9z",
+         .note = "Card PIN is elsewhere"},
+    };
+}
+
+// Opens the passwords page and then the editor of the login listed as `title`.
+std::function<bool(QQuickWindow&)> editingLogin(const char* title) {
+    return [title](QQuickWindow& window) {
+        if (!tap(window, "passwordsButton")) return false;
+        // The rows are the view's items, not children of its objects.
+        const std::function<QQuickItem*(QQuickItem*)> rowOf = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == "loginRow" && item->property("title").toString() == QLatin1String(title))
+                return item;
+            for (QQuickItem* child : item->childItems()) {
+                if (QQuickItem* found = rowOf(child)) return found;
+            }
+            return nullptr;
+        };
+        QQuickItem* row = rowOf(window.contentItem());
+        if (row == nullptr) return false;
+        tapItem(window, *row);
+        pass(300);
+        return true;
+    };
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     return {
@@ -341,8 +385,33 @@ std::vector<Shot> shots() {
                  for (int shot = 0; shot < 6; ++shot)
                      camera.queueCapture(ScriptedCameraPlatform::Capture::of(blankPicture()));
              }},
-        {.name = "page-passwords", .act = tapping({"passwordsButton"})},
-        {.name = "page-settings", .act = tapping({"settingsButton"})},
+        {.name = "passwords-empty", .act = tapping({"passwordsButton"})},
+        {.name = "passwords-list", .logins = sampleLogins(), .act = tapping({"passwordsButton"})},
+        {.name = "passwords-editor-new", .act = tapping({"passwordsButton", "addLoginButton"})},
+        {.name = "passwords-editor-edit", .logins = sampleLogins(), .act = editingLogin("GitHub")},
+        // The generated password differs on every run.
+        {.name = "passwords-editor-generated",
+         .act = tapping({"passwordsButton", "addLoginButton", "generatePasswordButton"})},
+        {.name = "passwords-editor-needs-title-or-username",
+         .act = tapping({"passwordsButton", "addLoginButton", "saveLoginButton"})},
+        {.name = "settings", .act = tapping({"settingsButton"})},
+        // The keyring is locked with a setting stored in it, so the settings cannot be read: both switches stay
+        // disabled.
+        {.name = "settings-before-hydration",
+         .keyring = {{kHideCodesKey, "0"}},
+         .lockKeyring = true,
+         .act = tapping({"settingsButton"})},
+        {.name = "settings-scrolled-to-the-end",
+         .act =
+             [](QQuickWindow& window) {
+                 return tap(window, "settingsButton") && scrollingToTheEndOf("settingsScroller")(window);
+             }},
+        {.name = "settings-passphrase-dialog",
+         .act =
+             [](QQuickWindow& window) {
+                 return tapping({"settingsButton", "exportRow"})(window) &&
+                        typeInto(window, "passphraseField", "correct horse");
+             }},
         {.name = "approval-loading",
          .act = approvingUntil("approvalLoading"),
          .camera = showingASignInCircle,
@@ -377,7 +446,11 @@ bool render(const Shot& shot, const QDir& out) {
     QTemporaryDir scratch;
     const std::filesystem::path directory = scratch.path().toStdString();
     auto store = std::make_shared<InMemorySecureStore>(shot.keyring);
-    if (!shot.accounts.empty() || shot.loseKey) EncryptedVault::inDirectory(directory, store).save(shot.accounts);
+    if (!shot.logins.empty()) {
+        EncryptedVault::inDirectory(directory, store).saveContents({.accounts = shot.accounts, .logins = shot.logins});
+    } else if (!shot.accounts.empty() || shot.loseKey) {
+        EncryptedVault::inDirectory(directory, store).save(shot.accounts);
+    }
     if (shot.loseKey) store->remove(kVaultMasterKeyEntry);
     store->setLocked(shot.lockKeyring);
 

@@ -32,26 +32,6 @@ std::filesystem::path onePath(const std::vector<std::string>& words, const char*
     return args.positionals().front();
 }
 
-// Creates `path` (never over an existing file or through a link) and flushes `bytes` to storage; a file
-// that could not be written whole is removed again.
-void writeNewFile(const std::filesystem::path& path, ByteView bytes) {
-    FileOperations& operations = systemFileOperations();
-    const int fd = operations.createExclusive(path, 0600);
-    if (fd < 0) throwFileError("Cannot create file", path, errno);
-    int error = 0;
-    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
-        const ssize_t n = operations.write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) written += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && operations.fsync(fd) != 0) error = errno;
-    if (operations.close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        operations.unlink(path);
-        throwFileError("Cannot write file", path, error);
-    }
-}
-
 }  // namespace
 
 void runExport(const Context& context, const std::vector<std::string>& words) {

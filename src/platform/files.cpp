@@ -146,6 +146,25 @@ void replaceFileDurably(const std::filesystem::path& path, ByteView bytes, FileO
     }
 }
 
+void writeNewFile(const std::filesystem::path& path, ByteView bytes, FileOperations& operations) {
+    const int fd = operations.createExclusive(path, 0600);
+    if (fd < 0) throwFileError("Cannot create file", path, errno);
+    int error = 0;
+    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
+        const ssize_t n = operations.write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n == 0) error = EIO;  // no progress: never loop on it
+        if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && operations.fsync(fd) != 0) error = errno;
+    if (operations.close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        // The name was ours alone (O_EXCL), so removing it cannot take someone else's file.
+        operations.unlink(path);
+        throwFileError("Cannot write file", path, error);
+    }
+}
+
 void removeLeftoverTemporaries(const std::filesystem::path& path) {
     const std::string prefix = leftoverPrefix(path);
     // Best effort: a leftover that cannot be listed or removed is never read anyway.

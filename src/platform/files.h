@@ -39,6 +39,11 @@ FileOperations& systemFileOperations();
 void replaceFileDurably(const std::filesystem::path& path, ByteView bytes,
                         FileOperations& operations = systemFileOperations());
 
+// Creates `path` readable by its owner only, never over an existing file or through a symbolic link, writes `bytes`
+// and flushes them to storage. Raises FileSystemError; a file that could not be written whole is removed again.
+void writeNewFile(const std::filesystem::path& path, ByteView bytes,
+                  FileOperations& operations = systemFileOperations());
+
 // Removes what interrupted replacements of `path` left behind. Only safe while holding the lock of every writer.
 void removeLeftoverTemporaries(const std::filesystem::path& path);
 

@@ -10,10 +10,6 @@ Page {
     id: home
     readonly property int accountsStatus: AppState.accounts.status
 
-    function openPage(title) {
-        if (home.StackView.view)
-            home.StackView.view.push(placeholderPage, { title: title })
-    }
     // Without an id the page adds an account.
     function openAccountEditor(accountId) {
         if (home.StackView.view)
@@ -51,8 +47,8 @@ Page {
         id: header
         width: parent.width
         onAddAccount: home.openAccountEditor("")
-        onOpenPasswords: home.openPage("Passwords")
-        onOpenSettings: home.openPage("Settings")
+        onOpenPasswords: if (home.StackView.view) home.StackView.view.push(passwordsPage)
+        onOpenSettings: if (home.StackView.view) home.StackView.view.push(settingsPage)
     }
 
     Loader {
@@ -126,12 +122,16 @@ Page {
     }
 
     Component {
-        id: placeholderPage
-        PlaceholderPage {}
-    }
-    Component {
         id: accountEditor
         AddAccountScreen {}
+    }
+    Component {
+        id: settingsPage
+        SettingsScreen {}
+    }
+    Component {
+        id: passwordsPage
+        PasswordsScreen {}
     }
     Component {
         id: signInScanner

@@ -1,0 +1,306 @@
+// The settings page in the app's own window: opened from the home header, its switches held until the settings
+// have been read, the hide switch clearing a reveal, the version line read once, and the export and import flows
+// from their rows through the passphrase dialog and the file dialogs.
+#include <QtTest>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "app_window.h"
+#include "build_config.h"
+#include "core/app_settings.h"
+#include "screens/settings/app_version.h"
+#include "security/encrypted_export.h"
+#include "support/sample_packets.h"
+
+namespace zelvio {
+namespace {
+
+using App = testing::AppWindow;
+
+constexpr std::int64_t kTime = 1'760'000'022;
+
+// A keyring whose reads wait until the test opens it, as a slow first read of the settings would; closed ones open
+// when the store goes away, so a failed test never leaves a worker waiting.
+class GatedSecureStore final : public SecureStore {
+public:
+    explicit GatedSecureStore(std::map<std::string, std::string> entries) : entries_(std::move(entries)) {}
+
+    std::optional<std::string> read(const std::string& key) override {
+        waitOpen();
+        return entries_.read(key);
+    }
+    std::map<std::string, std::string> readAll() override {
+        waitOpen();
+        return entries_.readAll();
+    }
+    void write(const std::string& key, const std::string& value) override { entries_.write(key, value); }
+    void remove(const std::string& key) override { entries_.remove(key); }
+
+    void open() {
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    std::optional<std::string> stored(const std::string& key) { return entries_.read(key); }
+
+private:
+    void waitOpen() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        opened_.wait(hold, [this] { return open_; });
+    }
+
+    InMemorySecureStore entries_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Opens the gate when the test ends, passed or not.
+struct OpenOnExit {
+    ~OpenOnExit() { store->open(); }
+    std::shared_ptr<GatedSecureStore> store;
+};
+
+// The app with its settings read from `store`.
+std::function<void(AppStateConfig&)> settingsFrom(std::shared_ptr<SecureStore> store) {
+    return [store = std::move(store)](AppStateConfig& config) { config.secureStore = store; };
+}
+
+AuthAccount sampleAccount() {
+    return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
+}
+
+bool switchEnabled(App& app, const char* name) {
+    QQuickItem* tile = app.shown(name);
+    return tile != nullptr && tile->isEnabled();
+}
+
+bool switchValue(App& app, const char* name) {
+    QQuickItem* tile = app.shown(name);
+    return tile != nullptr && tile->property("value").toBool();
+}
+
+// The file an open dialog shows chosen when it opens, as after the user has clicked it.
+void preselect(QObject* dialog, const std::filesystem::path& file) {
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(file.parent_path().c_str()));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(file.c_str()));
+}
+
+// Plays the user's answer to the open save dialog: the folder, the name typed into the dialog's name field (Qt's
+// own save dialog takes the name from there), then the dialog's own accept.
+void saveAs(App& app, QObject* dialog, const std::filesystem::path& file) {
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(file.parent_path().c_str()));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(file.c_str()));
+    if (QQuickItem* name = app.shown("fileNameTextField")) {
+        tapItem(*app.window, *name);
+        for (const char key : file.filename().string()) QTest::keyClick(app.window, key);
+    }
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// Types `text` into the passphrase dialog's field.
+bool typePassphrase(App& app, const char* text) {
+    QQuickItem* field = app.shown("passphraseField");
+    auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
+    if (input == nullptr) return false;
+    tapItem(*app.window, *input);
+    for (const char* key = text; *key != '\0'; ++key) QTest::keyClick(app.window, *key);
+    return input->property("text").toString() == text;
+}
+
+// Taps a row of the settings page, scrolled to its end first as a user would to reach the lower rows.
+bool tapRow(App& app, const char* name) {
+    if (!QTest::qWaitFor([&] { return app.shown("settingsScroller") != nullptr; })) return false;
+    QQuickItem* scroller = app.shown("settingsScroller");
+    const qreal end = scroller->property("contentHeight").toReal() - scroller->height();
+    scroller->setProperty("contentY", std::max<qreal>(0, end));
+    return app.tap(name);
+}
+
+// Taps the back arrow of the page on top.
+bool tapBack(App& app) {
+    auto* page = app.shown("navigator")->property("currentItem").value<QQuickItem*>();
+    if (page == nullptr) return false;
+    for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
+        if (item->isVisible() && item->property("tooltip").toString() == "Back") {
+            tapItem(*app.window, *item);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString passphraseFieldText(App& app) {
+    QObject* field = app.window->findChild<QObject*>("passphraseField");
+    auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
+    return input == nullptr ? QStringLiteral("<no field>") : input->property("text").toString();
+}
+
+}  // namespace
+
+class SettingsFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareApplication(); }
+
+    // Before the first read the switches can be tapped without effect; once it ends they show the stored values
+    // and change them.
+    void theSwitchesWaitForTheSettings() {
+        auto store = std::make_shared<GatedSecureStore>(
+            std::map<std::string, std::string>{{kHideCodesKey, "1"}, {kLockOnBackgroundKey, "1"}});
+        OpenOnExit opening{store};
+        App app(kTime, {sampleAccount()}, settingsFrom(store));
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("hideCodesSwitch") != nullptr; }));
+        QCOMPARE(app.pages(), 2);
+        QVERIFY(!app.state->settings().hydrated());
+        for (const char* name : {"hideCodesSwitch", "lockOnBackgroundSwitch"}) {
+            QVERIFY2(!switchEnabled(app, name), name);
+            QVERIFY(app.tap(name));
+        }
+        QTest::qWait(100);
+        QVERIFY(!app.state->settings().hydrated());
+        QVERIFY(!app.state->settings().lockOnBackground());
+
+        store->open();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return switchEnabled(app, "hideCodesSwitch") && switchEnabled(app, "lockOnBackgroundSwitch"); }));
+        QVERIFY(switchValue(app, "hideCodesSwitch"));
+        QVERIFY(switchValue(app, "lockOnBackgroundSwitch"));
+        QVERIFY(app.tap("lockOnBackgroundSwitch"));
+        QVERIFY(QTest::qWaitFor([&] { return store->stored(kLockOnBackgroundKey) == "0"; }));
+        QVERIFY(!switchValue(app, "lockOnBackgroundSwitch"));
+    }
+
+    void turningHideCodesOffClearsAReveal() {
+        auto store = std::make_shared<InMemorySecureStore>(std::map<std::string, std::string>{{kHideCodesKey, "1"}});
+        App app(kTime, {sampleAccount()}, settingsFrom(store));
+        QVERIFY(app.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return app.state->settings().hydrated(); }));
+        QVERIFY(app.tap("codeButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.state->codeReveal().revealed(); }));
+
+        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(QTest::qWaitFor([&] { return switchEnabled(app, "hideCodesSwitch"); }));
+        QVERIFY(switchValue(app, "hideCodesSwitch"));
+        QVERIFY(app.tap("hideCodesSwitch"));
+        QVERIFY(QTest::qWaitFor([&] { return !app.state->settings().hideCodes(); }));
+        QVERIFY(!app.state->codeReveal().revealed());
+        QVERIFY(!switchValue(app, "hideCodesSwitch"));
+        QVERIFY(QTest::qWaitFor([&] { return store->read(kHideCodesKey) == "0"; }));
+    }
+
+    // The version is read once per process: a page opened again shows it at once.
+    void theVersionLineIsReadOnce() {
+        App app(kTime);
+        QVERIFY(app.window != nullptr);
+        const QString expected = QStringLiteral("v") + QString::fromUtf8(build::kVersion);
+        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(QTest::qWaitFor([&] {
+            QQuickItem* hero = app.shown("aboutHero");
+            return hero != nullptr && hero->property("subtitle").toString() == expected;
+        }));
+        QVERIFY(tapBack(app));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1; }));
+        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2 && app.shown("aboutHero") != nullptr; }));
+        QCOMPARE(app.shown("aboutHero")->property("subtitle").toString(), expected);
+        QCOMPARE(AppVersion::instance().reads(), 1);
+    }
+
+    // Cancel hands nothing over and the typed text is gone the next time the dialog opens; an import cancelled
+    // at its passphrase leaves the vault alone.
+    void cancellingThePassphraseDoesNothing() {
+        testing::TempDir files;
+        const std::filesystem::path file = files.path() / "backup.zlx";
+        const Bytes sealed = EncryptedExport::sealContents({}, "correct horse battery staple");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sealed.data()), static_cast<std::streamsize>(sealed.size()));
+
+        App app(kTime, {sampleAccount()});
+        QVERIFY(app.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
+        const Bytes vaultBytes = readWholeFile(app.vault.file());
+        QVERIFY(app.tap("settingsButton"));
+        QObject* screenState = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (screenState = app.window->findChild<QObject*>("settingsScreenState")) != nullptr; }));
+        QSignalSpy sealedSpy(screenState, SIGNAL(exportSealed()));
+        QSignalSpy messages(screenState, SIGNAL(messageRequested(QString, int)));
+
+        QVERIFY(tapRow(app, "exportRow"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("passphraseField") != nullptr; }));
+        QCOMPARE(app.window->findChild<QObject*>("passphraseDialog")->property("title").toString(),
+                 QString("Encrypt export"));
+        QVERIFY(typePassphrase(app, "correct horse battery staple"));
+        QVERIFY(app.tap("passphraseCancelButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("passphraseField") == nullptr; }));
+        QCOMPARE(passphraseFieldText(app), QString());
+
+        // The import asks for the file first, then for its passphrase.
+        QObject* openDialog = app.window->findChild<QObject*>("importOpenDialog");
+        QVERIFY(openDialog != nullptr);
+        preselect(openDialog, file);
+        QVERIFY(tapRow(app, "importRow"));
+        QVERIFY(QTest::qWaitFor([&] { return openDialog->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(openDialog, "accept");
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("passphraseField") != nullptr; }));
+        QCOMPARE(app.window->findChild<QObject*>("passphraseDialog")->property("title").toString(),
+                 QString("Decrypt import"));
+        QVERIFY(typePassphrase(app, "correct horse battery staple"));
+        QVERIFY(app.tap("passphraseCancelButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("passphraseField") == nullptr; }));
+
+        QTest::qWait(300);
+        QCOMPARE(sealedSpy.count(), 0);
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(app.bottomMessage(), QString());
+        QVERIFY(readWholeFile(app.vault.file()) == vaultBytes);
+        QCOMPARE(app.pages(), 2);
+    }
+
+    // Both flows from their rows: the export saved where the save dialog says, then imported back over a changed
+    // vault.
+    void exportAndImportFromTheRows() {
+        testing::TempDir files;
+        const std::filesystem::path file = files.path() / "zelvio-backup.zlx";
+        App app(kTime, {sampleAccount()});
+        QVERIFY(app.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
+        QVERIFY(app.tap("settingsButton"));
+
+        QVERIFY(tapRow(app, "exportRow"));
+        QVERIFY(typePassphrase(app, "correct horse battery staple"));
+        QVERIFY(app.tap("passphraseContinueButton"));
+        QObject* saveDialog = app.window->findChild<QObject*>("exportSaveDialog");
+        QVERIFY(saveDialog != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return saveDialog->property("visible").toBool(); }, 20000));
+        QCOMPARE(saveDialog->property("title").toString(), QString("Save encrypted Zelvio export"));
+        QCOMPARE(saveDialog->property("selectedFile").toUrl().fileName(), QString("zelvio-backup.zlx"));
+        saveAs(app, saveDialog, file);
+        QTRY_COMPARE_WITH_TIMEOUT(app.bottomMessage(), QString("Encrypted export saved"), 20000);
+
+        testing::finish(app.state->accounts().remove("a1"));
+        QCOMPARE(app.state->accounts().count(), 0);
+        QObject* openDialog = app.window->findChild<QObject*>("importOpenDialog");
+        preselect(openDialog, file);
+        QVERIFY(tapRow(app, "importRow"));
+        QVERIFY(QTest::qWaitFor([&] { return openDialog->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(openDialog, "accept");
+        QVERIFY(typePassphrase(app, "correct horse battery staple"));
+        QVERIFY(app.tap("passphraseContinueButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.bottomMessage(), QString("Imported 1 accounts"), 20000);
+        QVERIFY(app.vault.vault().load() == std::vector<AuthAccount>{sampleAccount()});
+    }
+};
+
+}  // namespace zelvio
+
+QTEST_MAIN(zelvio::SettingsFlowTest)
+#include "settings_flow_test.moc"
