@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -200,9 +201,11 @@ private slots:
         const VaultContents before = {.accounts = {account("keep", "Kept")}, .logins = {login("keep", "Kept")}};
         Profile second(before);
         const Bytes vaultBytes = readWholeFile(second.vault.file());
+        const std::map<std::string, std::string> keyring = second.vault.store->readAll();
         for (const Case& c : cases) {
             QCOMPARE(importFrom(second, files.path() / c.file, c.passphrase).text, c.message);
             QVERIFY2(readWholeFile(second.vault.file()) == vaultBytes, c.file);
+            QVERIFY2(second.vault.store->readAll() == keyring, c.file);
             QVERIFY2(second.shown() == before, c.file);
             QVERIFY(!second.page.busy());
         }
