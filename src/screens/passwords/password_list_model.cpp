@@ -9,6 +9,23 @@
 #include "state/worker.h"
 
 namespace zelvio {
+namespace {
+
+// The logins ordered by their lower-cased titles, compared code unit by code unit; the stored list is left alone
+// and no login (nor its password) is copied.
+std::vector<const LoginItem*> sortedByTitle(const std::vector<LoginItem>& logins) {
+    std::vector<std::pair<QString, const LoginItem*>> keyed;
+    keyed.reserve(logins.size());
+    for (const LoginItem& login : logins) keyed.emplace_back(QString::fromStdString(login.title).toLower(), &login);
+    // QString's operator< compares UTF-16 code units, with no locale.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const LoginItem*> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) sorted.push_back(entry.second);
+    return sorted;
+}
+
+}  // namespace
 
 PasswordListModel::PasswordListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -21,27 +38,15 @@ void PasswordListModel::setAppState(AppState* state) {
     rebuild();
 }
 
-std::vector<LoginItem> PasswordListModel::sortedByTitle(std::vector<LoginItem> logins) {
-    std::vector<std::pair<QString, LoginItem>> keyed;
-    keyed.reserve(logins.size());
-    for (LoginItem& login : logins) keyed.emplace_back(QString::fromStdString(login.title).toLower(), std::move(login));
-    // QString's operator< compares UTF-16 code units, with no locale.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<LoginItem> sorted;
-    sorted.reserve(keyed.size());
-    for (auto& entry : keyed) sorted.push_back(std::move(entry.second));
-    return sorted;
-}
-
 void PasswordListModel::rebuild() {
     // While a commit shows loading the page shows the loader; the rows follow what gets published.
     if (appState_ && appState_->logins().status() == ListNotifier::Loading) return;
     std::vector<Row> rows;
     if (appState_ && appState_->logins().items()) {
-        for (const LoginItem& login : sortedByTitle(*appState_->logins().items())) {
-            const QString title = QString::fromStdString(login.title);
-            const std::string& subtitle = login.username.empty() ? login.url : login.username;
-            rows.push_back({.loginId = QString::fromStdString(login.id),
+        for (const LoginItem* login : sortedByTitle(*appState_->logins().items())) {
+            const QString title = QString::fromStdString(login->title);
+            const std::string& subtitle = login->username.empty() ? login->url : login->username;
+            rows.push_back({.loginId = QString::fromStdString(login->id),
                             .title = title.isEmpty() ? QStringLiteral("Untitled login") : title,
                             .subtitle = QString::fromStdString(subtitle),
                             .badgeLabel = title.isEmpty() ? QStringLiteral("login") : title});

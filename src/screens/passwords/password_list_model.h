@@ -30,9 +30,6 @@ public:
     void setAppState(AppState* state);
     QString countLine() const;
 
-    // A copy ordered by the lower-cased titles, compared code unit by code unit; the stored order is left alone.
-    static std::vector<LoginItem> sortedByTitle(std::vector<LoginItem> logins);
-
     // Put the login's username or password on the clipboard with the clearing delay of the settings. False, with
     // the clipboard untouched, when the value is empty, the login is gone or the clipboard refused it.
     Q_INVOKABLE bool copyUsername(const QString& loginId) const;
