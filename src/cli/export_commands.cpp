@@ -52,9 +52,7 @@ void runImport(const Context& context, const std::vector<std::string>& words) {
     // Opened in full before the vault is touched, so a wrong passphrase or a damaged file changes nothing.
     const VaultContents contents = EncryptedExport::openContents(sealed, passphrase);
     context.vault().saveContents(contents);
-    std::cout << "Imported " << contents.accounts.size() << " accounts";
-    if (!contents.logins.empty()) std::cout << ", " << contents.logins.size() << " passwords";
-    std::cout << '\n';
+    std::cout << importedSummary(contents) << '\n';
 }
 
 }  // namespace zelvio::cli

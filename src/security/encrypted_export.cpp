@@ -1,6 +1,7 @@
 #include "security/encrypted_export.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/errors.h"
@@ -117,6 +118,12 @@ VaultContents EncryptedExport::openContents(ByteView bytes, const SecretString& 
         wipeJsonStrings(document);
         throw;
     }
+}
+
+std::string importedSummary(const VaultContents& contents) {
+    std::string text = "Imported " + std::to_string(contents.accounts.size()) + " accounts";
+    if (!contents.logins.empty()) text += ", " + std::to_string(contents.logins.size()) + " passwords";
+    return text;
 }
 
 }  // namespace zelvio

@@ -4,6 +4,7 @@
 // "ZLX2" derives the key with Argon2id, the legacy "ZLX1" with PBKDF2-HMAC-SHA256; both are read,
 // only "ZLX2" is written. Every call blocks (Argon2id fills 19 MiB): run it off the UI thread.
 
+#include <string>
 #include <vector>
 
 #include "base/bytes.h"
@@ -34,5 +35,8 @@ public:
     // PBKDF2-HMAC-SHA256, 250000 iterations, 32-byte key ("ZLX1").
     static SecretBytes deriveLegacy(const SecretString& passphrase, ByteView salt);
 };
+
+// What an import reports: "Imported 3 accounts", with ", 2 passwords" only when logins came too.
+std::string importedSummary(const VaultContents& contents);
 
 }  // namespace zelvio

@@ -51,13 +51,6 @@ std::vector<Item> listOrEmpty(const std::vector<Item>* items) {
     return items != nullptr ? *items : std::vector<Item>{};
 }
 
-// "Imported 3 accounts", or "Imported 3 accounts, 2 passwords" when logins came too.
-QString importedMessage(const VaultContents& contents) {
-    QString text = QStringLiteral("Imported %1 accounts").arg(contents.accounts.size());
-    if (!contents.logins.empty()) text += QStringLiteral(", %1 passwords").arg(contents.logins.size());
-    return text;
-}
-
 }  // namespace
 
 SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {}
@@ -163,7 +156,7 @@ QCoro::Task<> SettingsScreenState::importTask(QUrl file, SecretString passphrase
         };
         VaultContents contents = co_await onWorker(state, std::move(open));
         if (!state) co_return;
-        const QString done = importedMessage(contents);
+        const QString done = QString::fromStdString(importedSummary(contents));
         co_await state->accounts().replaceVault(std::move(contents));
         if (!self) co_return;
         setBusy(false);
