@@ -110,7 +110,7 @@ void decodePicture(benchmark::State& state) {
     if (result.payload.has_value() != expectCircle) state.SkipWithError("unexpected decode result");
     state.counters["rsAttempts"] = result.diagnostics.rsAttempts;
     state.SetLabel(result.diagnostics.crop + " rot" + std::to_string(result.diagnostics.rotationIndex) + " " +
-                   result.diagnostics.stage);
+                   std::string(stageName(result.diagnostics.stage)));
 }
 
 double worst(const std::vector<double>& values) {

@@ -103,7 +103,7 @@ not 77 bytes of hex fails with exit code 1.
 )"},
 
 CommandEntry{"decode", runDecode,
-R"(decode PICTURE... [--json]
+R"(decode PICTURE... [--json] [--debug-image DIR]
 )",
 R"(Reads the circle in each picture file (PNG, JPEG and other common formats) and prints what it
 holds, one line per picture: FILE, then KIND ("account", "signIn", "deviceLink" or "none") and that
@@ -114,6 +114,15 @@ printing every picture.
   --json  one JSON array with one object per picture:
           {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"}.
           Only --json shows the blob, the account's secret and the device-link token.
+  --debug-image DIR
+          also writes what the decoder looked at into DIR (created with its parents when
+          missing), as PNG files, three per searched image: STEM-NN-LABEL-threshold.png (the ink,
+          black on white), STEM-NN-LABEL-markers.png (a red ring and index around each marker
+          candidate) and STEM-NN-LABEL-dots.png (the dots of the closest reading, green for 1 and
+          magenta for 0). STEM is the picture's file name without its extension, NN the searched
+          image's number and LABEL its pass, crop and turn. One line per picture on stderr says
+          how many were written; the output above stays the same. The pictures show the circle
+          and what it holds: keep them as safe as the picture itself.
 )"},
 
 CommandEntry{"enroll", runEnroll,

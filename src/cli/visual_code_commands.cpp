@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "core/zelvio_payload.h"
 #include "enrollment/visual_code_enrollment.h"
 #include "platform/files.h"
+#include "visual_code/debug_images.h"
+#include "visual_code/decode_trace.h"
 #include "visual_code/decoder.h"
 #include "visual_code/encoder.h"
 #include "visual_code/raster.h"
@@ -47,19 +50,27 @@ void writeFile(const std::string& path, ByteView bytes) {
     if (!out) throw FileSystemError("Cannot write " + path);
 }
 
+void makeDirectory(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) throw FileSystemError("Cannot create " + dir.string() + ": " + error.message());
+}
+
+// Named after the picture's file name alone, so that a picture path never leads outside the directory.
+std::size_t writeDebugImages(const std::filesystem::path& dir, const std::string& picture, const DecodeTrace& trace) {
+    const std::string stem = std::filesystem::path(picture).stem().string();
+    const std::vector<DebugImage> images = debugImages(trace);
+    for (const DebugImage& image : images) writeFile((dir / (stem + "-" + image.name)).string(), image.png);
+    return images.size();
+}
+
 Json diagnosticsJson(const VisualCodeDecodeDiagnostics& d) {
-    Json json = {{"stage", d.stage},
-                 {"crop", d.crop},
-                 {"rotationIndex", d.rotationIndex},
-                 {"imageWidth", d.imageWidth},
-                 {"imageHeight", d.imageHeight},
-                 {"threshold", d.threshold},
-                 {"blobCount", d.blobCount},
-                 {"markerSummaries", d.markerSummaries},
-                 {"tripleCount", d.tripleCount},
-                 {"bestTripleError", nullptr},
-                 {"rsAttempts", d.rsAttempts},
-                 {"elapsedMs", d.elapsedMs}};
+    Json json = {{"stage", stageName(d.stage)},      {"crop", d.crop},
+                 {"rotationIndex", d.rotationIndex}, {"imageWidth", d.imageWidth},
+                 {"imageHeight", d.imageHeight},     {"threshold", d.threshold},
+                 {"blobCount", d.blobCount},         {"markerSummaries", d.markerSummaries},
+                 {"tripleCount", d.tripleCount},     {"bestTripleError", nullptr},
+                 {"rsAttempts", d.rsAttempts},       {"elapsedMs", d.elapsedMs}};
     if (d.bestTripleError) json["bestTripleError"] = *d.bestTripleError;
     return json;
 }
@@ -155,16 +166,25 @@ void runRender(const Context& /*context*/, const std::vector<std::string>& words
 }
 
 void runDecode(const Context& context, const std::vector<std::string>& words) {
-    const Arguments args(words, {}, {"--json"});
+    const Arguments args(words, {"--debug-image"}, {"--json"});
     if (args.positionals().empty()) throw UsageError("expected one or more pictures");
+    const std::optional<std::filesystem::path> debugDir = args.value("--debug-image");
+    if (debugDir) makeDirectory(*debugDir);
     const VisualCodeEnrollment reader = enrollment(context);
     Json list = Json::array();
     std::optional<VisualEnrollResult> firstFailure;
     for (const std::string& file : args.positionals()) {
         // The worker step by hand rather than tryDecodeImage: the report shows the blob even when its packet
-        // is refused.
-        const VisualCodeDecodeResult decoded = VisualCodeEnrollment::decodeDetailedInWorker(readWholeFile(file));
+        // is refused. A traced decode also gets a fresh decoder, as the worker step does.
+        const Bytes picture = readWholeFile(file);
+        DecodeTrace trace;
+        const VisualCodeDecodeResult decoded = debugDir ? VisualCodeDecoder().decodeDetailed(picture, &trace)
+                                                        : VisualCodeEnrollment::decodeDetailedInWorker(picture);
         const VisualEnrollResult result = reader.mapDecode(decoded);
+        if (debugDir) {
+            const std::size_t written = writeDebugImages(*debugDir, file, trace);
+            std::cerr << file << ": " << written << " debug pictures in " << debugDir->string() << '\n';
+        }
         if (result.fail && !firstFailure) firstFailure = result;
         if (args.flag("--json")) {
             list.push_back(pictureJson(file, decoded, result));

@@ -18,6 +18,20 @@ std::string withThreeDecimals(double value) {
 
 }  // namespace
 
+std::string_view stageName(VisualCodeStage stage) {
+    switch (stage) {
+        case VisualCodeStage::noImage:
+            return "no_image";
+        case VisualCodeStage::blobs:
+            return "blobs";
+        case VisualCodeStage::rsFail:
+            return "rs_fail";
+        case VisualCodeStage::ok:
+            break;
+    }
+    return "ok";
+}
+
 VisualCodeDecodeDiagnostics VisualCodeDecodeDiagnostics::copyWith(const DiagnosticsChanges& changes) const {
     VisualCodeDecodeDiagnostics copy = *this;
     if (changes.stage) copy.stage = *changes.stage;
@@ -38,8 +52,9 @@ std::vector<std::string> VisualCodeDecodeDiagnostics::toLines() const {
     std::vector<std::string> lines{
         "Shot #0" + dot + std::to_string(elapsedMs) + "ms" + dot + crop + " rot" + std::to_string(rotationIndex) + dot +
             std::to_string(imageWidth) + "\u00d7" + std::to_string(imageHeight),
-        "Stage: " + stage + dot + "Otsu=" + std::to_string(threshold) + dot + "blobs=" + std::to_string(blobCount) +
-            dot + "triples=" + std::to_string(tripleCount) + dot + "RS tries=" + std::to_string(rsAttempts),
+        "Stage: " + std::string(stageName(stage)) + dot + "Otsu=" + std::to_string(threshold) + dot +
+            "blobs=" + std::to_string(blobCount) + dot + "triples=" + std::to_string(tripleCount) + dot +
+            "RS tries=" + std::to_string(rsAttempts),
     };
     if (bestTripleError) {
         lines.push_back("Best triangle err: " + withThreeDecimals(*bestTripleError));

@@ -4,13 +4,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvio {
 
+// How far the search got, in order.
+enum class VisualCodeStage { noImage, blobs, rsFail, ok };
+
+// "no_image", "blobs", "rs_fail" or "ok": the words of the logs and the CLI's JSON.
+std::string_view stageName(VisualCodeStage stage);
+
 // The fields copyWith may change; unset ones keep their value.
 struct DiagnosticsChanges {
-    std::optional<std::string> stage{};
+    std::optional<VisualCodeStage> stage{};
     std::optional<std::string> crop{};
     std::optional<int> rotationIndex{};
     std::optional<int> imageWidth{};
@@ -23,8 +30,8 @@ struct DiagnosticsChanges {
 };
 
 struct VisualCodeDecodeDiagnostics {
-    std::string stage;  // "no_image", "blobs", "rs_fail" or "ok"
-    std::string crop;   // "center" or "full"
+    VisualCodeStage stage = VisualCodeStage::noImage;
+    std::string crop;  // "center" or "full"
     int rotationIndex = 0;
     int imageWidth = 0;
     int imageHeight = 0;

@@ -1,5 +1,9 @@
 #include "visual_code/image_io.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -9,6 +13,12 @@
 
 namespace zelvio {
 namespace {
+
+constexpr int kMaxSide = 65535;
+// libjpeg scales by n/8.
+constexpr int kJpegScaleDenominator = 8;
+// Bits per pixel assumed when the image library does not tell the format before decoding.
+constexpr int kWidestPixel = 64;
 
 bool hasWideChannels(QImage::Format format) {
     switch (format) {
@@ -28,11 +38,151 @@ bool hasWideChannels(QImage::Format format) {
     }
 }
 
-// 8-bit pictures as 0xAARRGGBB words, deeper ones as 16-bit channels; alpha is left as it is (not premultiplied).
+// 8-bit pictures as 0xAARRGGBB words, 16-bit gray as it is, other deeper ones as 16-bit channels; alpha is left
+// as it is (not premultiplied).
 QImage normalized(QImage image) {
-    if (hasWideChannels(image.format())) return image.convertToFormat(QImage::Format_RGBA64);
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
-    return image.convertToFormat(QImage::Format_ARGB32);
+    switch (image.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBA64:
+            return image;
+        case QImage::Format_RGBX64:
+            return std::move(image).convertToFormat(QImage::Format_RGBA64);  // same bytes: converted in place
+        default:
+            return image.convertToFormat(hasWideChannels(image.format()) ? QImage::Format_RGBA64
+                                                                         : QImage::Format_ARGB32);
+    }
+}
+
+// The extra image normalized() makes, as a format to count; Format_Invalid when it makes none.
+QImage::Format normalizedCopy(QImage::Format decoded) {
+    switch (decoded) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBX64:
+            return QImage::Format_Invalid;
+        default:
+            return hasWideChannels(decoded) ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+    }
+}
+
+std::int64_t imageBytes(QSize size, QImage::Format format) {
+    const int bits = format == QImage::Format_Invalid ? kWidestPixel : QImage::toPixelFormat(format).bitsPerPixel();
+    const std::int64_t bytesPerLine = (std::int64_t{size.width()} * bits + 31) / 32 * 4;  // rows are 32-bit aligned
+    return bytesPerLine * size.height();
+}
+
+int ceilDiv(std::int64_t a, std::int64_t b) {
+    return static_cast<int>((a + b - 1) / b);
+}
+
+int readU16(ByteView bytes, std::size_t at) {
+    return at + 1 < bytes.size() ? (bytes[at] << 8) | bytes[at + 1] : -1;
+}
+
+bool isFrameMarker(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The coefficients libjpeg keeps for the whole picture, whatever it is scaled to, when the picture is not one
+// interleaved scan (progressive, or one scan per component); 0 when it decodes row by row, or when the
+// markers end before the first scan (libjpeg then fails too). Walks the markers as libjpeg does.
+std::int64_t jpegCoefficientBytes(ByteView bytes) {
+    std::size_t at = 2;  // after SOI
+    int components = 0;
+    bool progressive = false;
+    std::int64_t wholePicture = 0;
+    while (at < bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+        if (at >= bytes.size()) break;
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (marker == 0xD9) break;
+        const int length = readU16(bytes, at);
+        if (length < 2) break;
+        if (isFrameMarker(marker) && components == 0) {
+            const int height = readU16(bytes, at + 3);
+            const int width = readU16(bytes, at + 5);
+            components = at + 7 < bytes.size() ? bytes[at + 7] : 0;
+            if (height <= 0 || width <= 0 || components == 0 ||
+                at + 8 + 3 * static_cast<std::size_t>(components) > bytes.size())
+                return 0;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            int maxH = 1;
+            int maxV = 1;
+            for (int i = 0; i < components; ++i) {
+                const std::uint8_t sampling = bytes[at + 9 + 3 * static_cast<std::size_t>(i)];
+                maxH = std::max(maxH, sampling >> 4);
+                maxV = std::max(maxV, sampling & 0x0F);
+            }
+            // Whole MCUs, as libjpeg pads each component's blocks; 64 coefficients of 2 bytes per block.
+            const std::int64_t mcuColumns = ceilDiv(width, 8 * std::int64_t{maxH});
+            const std::int64_t mcuRows = ceilDiv(height, 8 * std::int64_t{maxV});
+            for (int i = 0; i < components; ++i) {
+                const std::uint8_t sampling = bytes[at + 9 + 3 * static_cast<std::size_t>(i)];
+                wholePicture += mcuColumns * (sampling >> 4) * mcuRows * (sampling & 0x0F) * 128;
+            }
+        } else if (marker == 0xDA) {
+            if (components == 0 || at + 2 >= bytes.size()) return 0;
+            return progressive || bytes[at + 2] < components ? wholePicture : 0;
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    return 0;
+}
+
+// What reading needs to know before any pixel is decoded.
+struct Declared {
+    bool jpeg = false;
+    QSize size;  // as stored, before the EXIF turn
+    QImage::Format format = QImage::Format_Invalid;
+    bool quarterTurn = false;
+    std::int64_t coefficients = 0;
+};
+
+// The size libjpeg decodes at when Qt's JPEG reader is asked for `scaled`: Qt picks the smallest n/8 that
+// reaches the requested size on both sides, and smooth-scales that result when it differs.
+QSize jpegDecodeSize(QSize stored, QSize scaled) {
+    const double factor = std::min(static_cast<double>(stored.width()) / scaled.width(),
+                                   static_cast<double>(stored.height()) / scaled.height());
+    const int numerator =
+        std::clamp(static_cast<int>(std::ceil(kJpegScaleDenominator / factor)), 1, kJpegScaleDenominator);
+    return {ceilDiv(std::int64_t{stored.width()} * numerator, kJpegScaleDenominator),
+            ceilDiv(std::int64_t{stored.height()} * numerator, kJpegScaleDenominator)};
+}
+
+// The most reading at `size` holds at once: every image it makes counted as if all lived together.
+std::int64_t peakBytes(const Declared& picture, QSize size) {
+    std::int64_t bytes = picture.coefficients + imageBytes(size, picture.format);
+    if (size != picture.size) {
+        const QSize decoded = jpegDecodeSize(picture.size, size);
+        // Smooth scaling may work on a 32-bit copy of what libjpeg gave.
+        if (decoded != size) bytes += imageBytes(decoded, picture.format) + imageBytes(decoded, QImage::Format_ARGB32);
+    }
+    if (picture.quarterTurn) bytes += imageBytes(size, picture.format);
+    if (const QImage::Format copy = normalizedCopy(picture.format); copy != QImage::Format_Invalid)
+        bytes += imageBytes(size, copy);
+    return bytes;
+}
+
+// The size to decode at, in the stored orientation; nothing when the picture cannot be read within the ceiling.
+std::optional<QSize> readSize(const Declared& picture) {
+    if (peakBytes(picture, picture.size) <= kPictureMemoryCeiling) return picture.size;
+    if (!picture.jpeg) return std::nullopt;  // PNG decoders give the full image before any scaling
+    for (int numerator = kJpegScaleDenominator - 1; numerator >= 1; --numerator) {
+        const QSize scaled(ceilDiv(std::int64_t{picture.size.width()} * numerator, kJpegScaleDenominator),
+                           ceilDiv(std::int64_t{picture.size.height()} * numerator, kJpegScaleDenominator));
+        if (std::max(scaled.width(), scaled.height()) > kScaledPictureSide) continue;
+        if (peakBytes(picture, scaled) <= kPictureMemoryCeiling) return scaled;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -43,13 +193,30 @@ std::optional<Picture> readPicture(ByteView bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    Declared declared;
+    declared.jpeg = format == "jpeg" || format == "jpg";
+    if (!declared.jpeg && format != "png") return std::nullopt;
+    declared.size = reader.size();
+    if (declared.size.width() < 1 || declared.size.height() < 1 || declared.size.width() > kMaxSide ||
+        declared.size.height() > kMaxSide)
+        return std::nullopt;
+    declared.format = reader.imageFormat();
+    declared.quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    if (declared.jpeg) declared.coefficients = jpegCoefficientBytes(bytes);
+    const std::optional<QSize> size = readSize(declared);
+    if (!size) return std::nullopt;
+    if (*size != declared.size) reader.setScaledSize(*size);
     QImage decoded = reader.read();
     if (decoded.isNull()) return std::nullopt;
     auto image = std::make_shared<const QImage>(normalized(std::move(decoded)));
     if (image->isNull()) return std::nullopt;
-    const PixelRows rows{image->width(), image->height(), image->constBits(), image->bytesPerLine(),
-                         image->format() == QImage::Format_RGBA64 ? PixelLayout::rgba64 : PixelLayout::argb32};
+    PixelLayout layout = PixelLayout::argb32;
+    if (image->format() == QImage::Format_RGBA64) layout = PixelLayout::rgba64;
+    if (image->format() == QImage::Format_Grayscale16) layout = PixelLayout::gray16;
+    const PixelRows rows{image->width(), image->height(), image->constBits(), image->bytesPerLine(), layout};
     return Picture(image, rows);
 }
 

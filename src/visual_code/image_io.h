@@ -2,6 +2,7 @@
 // The codec's only contact with the image library: decoding pictures (upright, by their EXIF orientation)
 // and encoding PNG.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,7 +30,15 @@ private:
     PixelRows rows_;
 };
 
-// Nothing when the bytes are not a picture the image library reads.
+// Reading holds at most this many bytes at once: the decoded pixels with every copy made of them, and the
+// coefficients libjpeg keeps for the whole picture when it has more than one scan.
+inline constexpr std::int64_t kPictureMemoryCeiling = std::int64_t{128} << 20;
+// JPEGs over the ceiling are read scaled down by libjpeg (in steps of 1/8) to at most this on their longer side.
+inline constexpr int kScaledPictureSide = 4096;
+
+// Only PNG and JPEG, told by their bytes. Pictures within the ceiling come at full size; larger JPEGs come
+// scaled to fit it, keeping their aspect; larger PNGs, and sides of 0 or above 65535, give nothing. Nothing as
+// well when the bytes do not decode.
 std::optional<Picture> readPicture(ByteView bytes);
 Bytes encodePng(const RgbImage& image);
 

@@ -8,9 +8,6 @@
 namespace zelvio {
 namespace {
 
-constexpr double kMinAreaShare = 0.00045;
-constexpr double kMaxAreaShare = 0.05;
-constexpr double kMinFill = 0.38;
 constexpr double kMinAspect = 0.5;
 constexpr double kMaxAspect = 2.0;
 constexpr int kThresholdStep = 25;
@@ -55,13 +52,13 @@ struct Extent {
         if (run.last > rightTop[0] || (run.last == rightTop[0] && run.y < rightTop[1])) rightTop = {run.last, run.y};
     }
 
-    bool plausible(std::int64_t minArea, std::int64_t maxArea) const {
+    bool plausible(std::int64_t minArea, std::int64_t maxArea, double minFill) const {
         if (count < minArea || count > maxArea) return false;
         const double boxWidth = maxX - minX + 1;
         const double boxHeight = maxY - minY + 1;
         const double fill = static_cast<double>(count) / (boxWidth * boxHeight);
         const double aspect = boxWidth / boxHeight;
-        return fill >= kMinFill && aspect >= kMinAspect && aspect <= kMaxAspect;
+        return fill >= minFill && aspect >= kMinAspect && aspect <= kMaxAspect;
     }
 };
 
@@ -85,15 +82,15 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-void sortLargestFirst(std::vector<Blob>& blobs) {
+void sortLargestFirst(std::vector<Blob>& blobs, std::size_t count = kMaxBlobs) {
     std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
-    if (blobs.size() > kMaxBlobs) blobs.resize(kMaxBlobs);
+    if (blobs.size() > count) blobs.resize(count);
 }
 
 }  // namespace
 
 // Runs of ink joined row by row: two runs touch when they overlap or meet diagonally.
-std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold) {
+std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold, const ComponentLimits& limits) {
     const int w = gray.width;
     const int h = gray.height;
     std::vector<Run> runs;
@@ -131,11 +128,11 @@ std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold) {
         extents[extentOf[root]].add(runs[i]);
     }
     const double pixels = static_cast<double>(w) * h;
-    const std::int64_t minArea = roundToInt(pixels * kMinAreaShare);
-    const std::int64_t maxArea = roundToInt(pixels * kMaxAreaShare);
+    const std::int64_t minArea = std::max<std::int64_t>(limits.minArea, roundToInt(pixels * limits.minAreaShare));
+    const std::int64_t maxArea = roundToInt(pixels * limits.maxAreaShare);
     std::vector<InkComponent> components;
     for (const Extent& e : extents) {
-        if (!e.plausible(minArea, maxArea)) continue;
+        if (!e.plausible(minArea, maxArea, limits.minFill)) continue;
         // Each turn's first pixel, written as (row, column) of the turned image.
         components.push_back({e.count,
                               e.sumX,
@@ -181,6 +178,17 @@ std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quar
             {static_cast<double>(sumX) / count, static_cast<double>(sumY) / count, static_cast<int>(c->count)});
     }
     sortLargestFirst(blobs);
+    return blobs;
+}
+
+std::vector<Blob> largestBlobs(std::span<const InkComponent> components, std::size_t count) {
+    std::vector<Blob> blobs;
+    for (const InkComponent& c : components) {
+        const double area = static_cast<double>(c.count);
+        blobs.push_back(
+            {static_cast<double>(c.sumX) / area, static_cast<double>(c.sumY) / area, static_cast<int>(c.count)});
+    }
+    sortLargestFirst(blobs, count);
     return blobs;
 }
 

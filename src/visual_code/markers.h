@@ -24,6 +24,8 @@ inline double dist(const Blob& a, const Blob& b) {
 }
 
 constexpr std::size_t kMaxBlobs = 8;
+// The later passes look further down the list: markers of small codes are among many blobs of their size.
+constexpr std::size_t kMaxLocalBlobs = 40;
 
 // A component of ink that passed the size and shape tests (both unchanged by quarter turns), kept so that
 // it can be listed as a blob of the image in any quarter turn without searching the turned image again.
@@ -36,11 +38,22 @@ struct InkComponent {
     std::array<std::array<int, 2>, 4> firstPixel{};
 };
 
+// Which components may be markers: their area as shares of the image (and at least minArea pixels), how much
+// of their bounding box they fill, and the box's aspect ratio.
+struct ComponentLimits {
+    double minAreaShare = 0.00045;
+    double maxAreaShare = 0.05;
+    int minArea = 0;
+    double minFill = 0.38;
+};
+
 // The plausible components of ink (value <= threshold, 8-connected) of the image.
-std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold);
+std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold, const ComponentLimits& limits = {});
 // The components of a width × height image as blobs of that image turned clockwise by quarterTurns, largest
 // first (ties in scan order), at most kMaxBlobs.
 std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height);
+// The components as blobs of the image itself, largest first (ties in scan order), at most `count`.
+std::vector<Blob> largestBlobs(std::span<const InkComponent> components, std::size_t count);
 
 // The candidates of one image at threshold, threshold + 25 and threshold + 50, one entry per marker (the
 // largest of its versions), for the image as it is or turned by quarter turns.

@@ -46,6 +46,13 @@ std::uint8_t lumaAt(const PixelRows& picture, int x, int y) {
         // NOLINTNEXTLINE(bugprone-incorrect-roundings): see above; std::lround costs a call per pixel.
         return static_cast<std::uint8_t>(luma + 0.5);
     }
+    if (picture.layout == PixelLayout::gray16) {
+        std::uint16_t value = 0;
+        std::memcpy(&value, row + static_cast<std::size_t>(x) * 2, sizeof value);
+        // The same sum as an RGBA64 pixel with three equal channels.
+        const double channel = fullScale16(value);
+        return lumaOf(channel, channel, channel);
+    }
     std::array<std::uint16_t, 4> pixel{};
     std::memcpy(pixel.data(), row + static_cast<std::size_t>(x) * 8, sizeof pixel);
     return lumaOf(fullScale16(pixel[0]), fullScale16(pixel[1]), fullScale16(pixel[2]));

@@ -11,6 +11,7 @@ namespace zelvio {
 enum class PixelLayout {
     argb32,  // one native 32-bit word per pixel, 0xAARRGGBB
     rgba64,  // four 16-bit channels per pixel in the order R, G, B, A
+    gray16,  // one 16-bit gray channel per pixel, read as R = G = B
 };
 
 struct PixelRows {

@@ -77,11 +77,23 @@ ReedSolomon::Poly ReedSolomon::syndromes(ByteView codeword, std::size_t parityCo
     return result;
 }
 
-// Berlekamp–Massey; nothing when the locator implies more errors than the parity can correct.
-std::optional<ReedSolomon::Poly> ReedSolomon::errorLocator(const Poly& syndromes, std::size_t parityCount) const {
+ReedSolomon::Poly ReedSolomon::forneySyndromes(const Poly& syndromes, std::span<const std::size_t> erasures,
+                                               std::size_t length) const {
+    Poly result = syndromes;
+    for (const std::size_t position : erasures) {
+        const std::uint8_t x = pow2(length - 1 - position);
+        for (std::size_t j = 1; j + 1 < result.size(); ++j) result[j] = mul(result[j], x) ^ result[j + 1];
+    }
+    return result;
+}
+
+// Berlekamp–Massey over the syndromes left after the erasures; nothing when the locator implies more errors
+// than the remaining parity can correct.
+std::optional<ReedSolomon::Poly> ReedSolomon::errorLocator(const Poly& syndromes, std::size_t parityCount,
+                                                           std::size_t erasureCount) const {
     Poly locator{1};
     Poly previous{1};
-    for (std::size_t i = 0; i < parityCount; ++i) {
+    for (std::size_t i = 0; i < parityCount - erasureCount; ++i) {
         const std::size_t k = i + 1;
         std::uint8_t discrepancy = syndromes[k];
         for (std::size_t j = 1; j < locator.size(); ++j) {
@@ -98,7 +110,7 @@ std::optional<ReedSolomon::Poly> ReedSolomon::errorLocator(const Poly& syndromes
     }
     const auto firstNonZero = std::find_if(locator.begin(), locator.end(), [](std::uint8_t c) { return c != 0; });
     locator.erase(locator.begin(), firstNonZero);
-    if (locator.empty() || locator.size() - 1 > parityCount / 2) return std::nullopt;
+    if (locator.empty() || 2 * (locator.size() - 1) + erasureCount > parityCount) return std::nullopt;
     return locator;
 }
 
@@ -148,17 +160,28 @@ bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes,
     return true;
 }
 
-std::optional<Bytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCount) const {
-    if (parityCount == 0 || parityCount > codeword.size()) return std::nullopt;
+std::optional<Bytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCount,
+                                         std::span<const std::size_t> erasures) const {
+    if (parityCount == 0 || parityCount > codeword.size() || erasures.size() > parityCount) return std::nullopt;
+    std::vector<std::size_t> erased(erasures.begin(), erasures.end());
+    std::sort(erased.begin(), erased.end());
+    if (std::adjacent_find(erased.begin(), erased.end()) != erased.end()) return std::nullopt;
+    if (!erased.empty() && erased.back() >= codeword.size()) return std::nullopt;
     const auto messageEnd = codeword.begin() + static_cast<std::ptrdiff_t>(codeword.size() - parityCount);
     const Poly syndromeValues = syndromes(codeword, parityCount);
     const auto isZero = [](std::uint8_t s) { return s == 0; };
     if (std::all_of(syndromeValues.begin(), syndromeValues.end(), isZero)) return Bytes(codeword.begin(), messageEnd);
 
-    const std::optional<Poly> locator = errorLocator(syndromeValues, parityCount);
+    const std::optional<Poly> locator =
+        errorLocator(forneySyndromes(syndromeValues, erased, codeword.size()), parityCount, erased.size());
     if (!locator) return std::nullopt;
-    const std::optional<std::vector<std::size_t>> positions = findErrors(*locator, codeword.size());
+    std::optional<std::vector<std::size_t>> positions = findErrors(*locator, codeword.size());
     if (!positions) return std::nullopt;
+    // A position both erased and found wrong would enter the errata locator twice.
+    for (const std::size_t position : *positions) {
+        if (std::binary_search(erased.begin(), erased.end(), position)) return std::nullopt;
+    }
+    positions->insert(positions->end(), erased.begin(), erased.end());
     Bytes repaired(codeword.begin(), codeword.end());
     if (!correctErrata(repaired, syndromeValues, *positions)) return std::nullopt;
     const Poly check = syndromes(repaired, parityCount);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/bytes.h"
@@ -20,9 +21,11 @@ public:
 
     // The message followed by kParityBytes parity bytes.
     Bytes encode(ByteView message) const;
-    // The repaired message part of the codeword, or nothing when it cannot be repaired (up to parityCount / 2
-    // wrong bytes are corrected). Never throws for a bad codeword.
-    std::optional<Bytes> decode(ByteView codeword, std::size_t parityCount) const;
+    // The repaired message part of the codeword, or nothing when it cannot be repaired. Erasures are positions
+    // known to be doubtful: e wrong bytes besides f erasures are corrected while 2e + f <= parityCount. Never
+    // throws for a bad codeword or bad positions.
+    std::optional<Bytes> decode(ByteView codeword, std::size_t parityCount,
+                                std::span<const std::size_t> erasures = {}) const;
 
     std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
         return a == 0 || b == 0 ? 0 : exp_[static_cast<std::size_t>(log_[a]) + log_[b]];
@@ -43,7 +46,9 @@ private:
     std::uint8_t polyEval(const Poly& p, std::uint8_t x) const;
     // Value 0 is a placeholder; value i + 1 is the codeword evaluated at α^i.
     Poly syndromes(ByteView codeword, std::size_t parityCount) const;
-    std::optional<Poly> errorLocator(const Poly& syndromes, std::size_t parityCount) const;
+    // The syndromes with the erasures taken out, in the same layout.
+    Poly forneySyndromes(const Poly& syndromes, std::span<const std::size_t> erasures, std::size_t length) const;
+    std::optional<Poly> errorLocator(const Poly& syndromes, std::size_t parityCount, std::size_t erasureCount) const;
     std::optional<std::vector<std::size_t>> findErrors(const Poly& locator, std::size_t length) const;
     Poly errataLocator(const std::vector<std::size_t>& degrees) const;
     Poly errorEvaluator(const Poly& syndromes, const Poly& errataLocator) const;

@@ -175,22 +175,26 @@ int clampedSearchRadius(double length, int radius) {
     return std::clamp(roundToInt(length * kSearchShare), radius, kMaxSearchFactor * radius);
 }
 
-Bytes readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius, int radius) {
+DotReading readDots(const InkRows& ink, std::span<const Pixel> dots, int searchRadius, int radius) {
     const std::vector<int> halfWidths = discHalfWidths(searchRadius);
-    std::vector<int> values;
-    values.reserve(dots.size());
+    DotReading reading;
+    reading.darkness.reserve(dots.size());
+    reading.centers.reserve(dots.size());
     // The search disc and the darkness square around an unmoved dot both lie within this square: with no ink
     // in it the dot stays put and reads 0.
     const int reach = std::max(searchRadius, radius);
     for (const Pixel dot : dots) {
-        values.push_back(inkFree(ink, dot, reach) ? 0 : darkness(ink, inkCenter(ink, dot, halfWidths), radius));
+        const bool bare = inkFree(ink, dot, reach);
+        const Pixel center = bare ? dot : inkCenter(ink, dot, halfWidths);
+        reading.darkness.push_back(bare ? 0 : darkness(ink, center, radius));
+        reading.centers.push_back({static_cast<double>(center.x), static_cast<double>(center.y)});
     }
-    const int split = otsuSplit(values);
-    Bytes packed((values.size() + 7) / 8, 0);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i] > split) packed[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    reading.split = otsuSplit(reading.darkness);
+    reading.codeword.assign((dots.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < reading.darkness.size(); ++i) {
+        if (reading.darkness[i] > reading.split) reading.codeword[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
     }
-    return packed;
+    return reading;
 }
 
 }  // namespace
@@ -239,8 +243,8 @@ std::vector<SlotDirection> slotDirections(std::span<const VisualCodeSlot> slots)
     return directions;
 }
 
-Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
-                 std::span<const SlotDirection> slots) {
+DotReading sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
+                      std::span<const SlotDirection> slots) {
     const double pitch = (std::sqrt(fit.a * fit.a + fit.d * fit.d) + std::sqrt(fit.b * fit.b + fit.e * fit.e)) *
                          VisualCodeFormat::kDotPitch / 2;
     std::vector<Pixel> dots;
@@ -251,8 +255,8 @@ Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int rad
     return readDots(ink, dots, clampedSearchRadius(pitch, radius), radius);
 }
 
-Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius,
-                           std::span<const SlotDirection> slots) {
+DotReading sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius,
+                                std::span<const SlotDirection> slots) {
     const double pitch = distXY(mapHomography(fit, {VisualCodeFormat::kDotPitch, 0}), mapHomography(fit, {0, 0}));
     std::vector<Pixel> dots;
     dots.reserve(slots.size());

@@ -58,11 +58,20 @@ private:
     mutable std::vector<std::uint8_t> tiles_;
 };
 
-// The dots where the affine fit puts the code, its radii scaled by `scale`, packed into the 101 codeword bytes
-// (first dot in the top bit). `radius` is the half side of each dot's darkness square.
-Bytes sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
-                 std::span<const SlotDirection> slots);
+// One sampling of the data dots.
+struct DotReading {
+    Bytes codeword;              // the 101 codeword bytes, first dot in the top bit
+    std::vector<int> darkness;   // per dot, per mille of ink (kDarknessScale)
+    int split = 0;               // dots darker than this read as 1
+    std::vector<Point> centers;  // where each dot was read, in the image's pixels
+};
+
+// The dots where the affine fit puts the code, its radii scaled by `scale`. `radius` is the half side of each
+// dot's darkness square.
+DotReading sampleBits(const InkRows& ink, const AffineFit& fit, double scale, int radius,
+                      std::span<const SlotDirection> slots);
 // The same where the homography puts the code.
-Bytes sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius, std::span<const SlotDirection> slots);
+DotReading sampleBitsHomography(const InkRows& ink, const Homography& fit, int radius,
+                                std::span<const SlotDirection> slots);
 
 }  // namespace zelvio

@@ -14,6 +14,12 @@ constexpr int kSplitDefault = 120;
 constexpr int kSplitMin = 60;
 constexpr int kSplitMax = 700;
 constexpr double kBoostGain = 1.6;
+// The square's half side as a share of the shorter image side: well beyond the largest marker.
+constexpr double kLocalReachShare = 1.0 / 14;
+constexpr int kMinLocalReach = 8;
+// How much darker than its surroundings ink must be: a share of their mean, and a floor for dim pictures.
+constexpr double kLocalDarkerShare = 0.12;
+constexpr int kLocalDarkerMin = 6;
 
 // The bin that best separates the histogram into two classes; `initial` when none does.
 int otsuOnHistogram(std::span<const std::int64_t> histogram, int initial) {
@@ -68,6 +74,52 @@ const std::array<std::uint8_t, 256>& contrastBoostTable() {
         return values;
     }();
     return table;
+}
+
+GrayImage boxMean(const GrayImage& image, int reach) {
+    const int w = image.width;
+    const int h = image.height;
+    const std::size_t stride = static_cast<std::size_t>(w) + 1;
+    // sums[y (w + 1) + x]: the sum of all pixels above row y and left of column x.
+    std::vector<std::uint32_t> sums(stride * (static_cast<std::size_t>(h) + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t rowSum = 0;
+        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint32_t* above = sums.data() + static_cast<std::size_t>(y) * stride;
+        std::uint32_t* below = sums.data() + static_cast<std::size_t>(y + 1) * stride;
+        for (int x = 0; x < w; ++x) {
+            rowSum += row[x];
+            below[x + 1] = above[x + 1] + rowSum;
+        }
+    }
+    GrayImage out{w, h, std::vector<std::uint8_t>(image.pixels.size())};
+    for (int y = 0; y < h; ++y) {
+        const std::size_t top = static_cast<std::size_t>(std::max(0, y - reach)) * stride;
+        const std::size_t bottom = static_cast<std::size_t>(std::min(h, y + reach + 1)) * stride;
+        const auto rows = static_cast<std::uint32_t>((bottom - top) / stride);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t left = static_cast<std::size_t>(std::max(0, x - reach));
+            const std::size_t right = static_cast<std::size_t>(std::min(w, x + reach + 1));
+            const std::uint32_t sum = sums[bottom + right] - sums[bottom + left] - sums[top + right] + sums[top + left];
+            out.pixels[static_cast<std::size_t>(y) * w + x] =
+                static_cast<std::uint8_t>(sum / (rows * static_cast<std::uint32_t>(right - left)));
+        }
+    }
+    return out;
+}
+
+int localReach(const GrayImage& image) {
+    return std::max(kMinLocalReach, roundToInt(std::min(image.width, image.height) * kLocalReachShare));
+}
+
+GrayImage localThreshold(const GrayImage& image) {
+    GrayImage out = boxMean(image, localReach(image));
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        const int mean = out.pixels[i];
+        const int margin = std::max(kLocalDarkerMin, roundToInt(mean * kLocalDarkerShare));
+        out.pixels[i] = image.pixels[i] + margin < mean ? 0 : 255;
+    }
+    return out;
 }
 
 GrayImage contrastBoost(const GrayImage& image) {

@@ -21,6 +21,9 @@ std::array<double, 3> sortedSides(Point p0, Point p1, Point p2);
 double triangleError(const Triple& triple);
 // At most kMaxTriples triples, smallest triangle error first, each in blob-list order.
 std::vector<Triple> chooseTriples(std::span<const Blob> blobs);
+// At most kMaxTriples triples, each in the order of the code markers (told apart by the sides they face), best
+// first by the triangle and by how well each blob's area fits a marker of that triangle's size.
+std::vector<Triple> markerOrderedTriples(std::span<const Blob> blobs);
 // The blob nearest to `target` and strictly within `maxDistance`, leaving out blobs that lie within a third
 // of that distance of any blob in `avoid`.
 std::optional<Blob> nearestBlob(std::span<const Blob> blobs, std::span<const Blob> avoid, Point target,

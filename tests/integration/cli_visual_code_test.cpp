@@ -1,6 +1,6 @@
 // zelvio-cli render, decode and enroll end to end: the rendered circle reads back turned and mirrored, each
-// packet kind and failure kind is reported with the documented exit codes and JSON, and enroll adds the
-// account of a circle or an import link to the vault.
+// packet kind and failure kind is reported with the documented exit codes and JSON, decode --debug-image writes
+// its pictures, and enroll adds the account of a circle or an import link to the vault.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +169,92 @@ TEST(VisualCodeCliTest, RenderedCircleDecodesTurnedAndMirrored) {
                                             "blobCount", "markerSummaries", "tripleCount", "bestTripleError",
                                             "rsAttempts", "elapsedMs"}));
     }
+}
+
+// The report without its timing, which differs from run to run.
+Json untimed(Json results) {
+    for (Json& result : results) result["diagnostics"].erase("elapsedMs");
+    return results;
+}
+
+// --debug-image writes three pictures per searched image into a directory it creates, named after the
+// picture's file name alone; the report on stdout stays as it is without the option.
+TEST(VisualCodeCliTest, DecodeWritesDebugImages) {
+    const testing::TempDir dir;
+    const std::string circle = render(dir, "circle", enrollmentPacket());
+    const std::string blank = blankPicture(dir);
+    const auto images = dir.path() / "debug" / "nested";  // neither exists yet
+    const CliRun plain = cli(dir, "decode --json " + circle + " " + blank);
+    const CliRun traced = cli(dir, "decode --json --debug-image " + images.string() + " " + circle + " " + blank);
+    EXPECT_EQ(plain.exitCode, 1);  // the blank picture
+    EXPECT_EQ(traced.exitCode, 1) << traced.err;
+    EXPECT_EQ(untimed(parseJsonDocument(traced.out)), untimed(parseJsonDocument(plain.out)));
+
+    // Per picture stem and view (NN-LABEL), the kinds written.
+    std::map<std::string, std::map<std::string, std::set<std::string>>> written;
+    const std::regex name("(circle|blank)-([0-9]{2}-[A-Za-z0-9_-]+)-(threshold|markers|dots)\\.png");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(images)) {
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(entry.is_regular_file());
+        ASSERT_EQ(entry.path().parent_path(), images);
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(file, parts, name));
+        const QImage picture(QString::fromStdString(entry.path().string()), "PNG");
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_GT(picture.width(), 0);
+        written[parts[1]][parts[2]].insert(parts[3]);
+        ++files;
+    }
+    // A picture that gave nothing gets its pictures too: that is when they are wanted.
+    ASSERT_FALSE(written["circle"].empty());
+    ASSERT_FALSE(written["blank"].empty());
+    for (const auto& [stem, views] : written) {
+        for (const auto& [view, kinds] : views) {
+            EXPECT_EQ(kinds, (std::set<std::string>{"threshold", "markers", "dots"})) << stem << "-" << view;
+        }
+    }
+    // One line per picture on stderr with its count; together they are every file.
+    std::size_t reported = 0;
+    for (const std::string& picture : {circle, blank}) {
+        const std::string stem = std::filesystem::path(picture).stem().string();
+        const std::string line =
+            picture + ": " + std::to_string(written[stem].size() * 3) + " debug pictures in " + images.string() + "\n";
+        EXPECT_NE(traced.err.find(line), std::string::npos) << traced.err;
+        reported += written[stem].size() * 3;
+    }
+    EXPECT_EQ(reported, files);
+
+    // A second run into the existing directory overwrites the same files.
+    const CliRun again = cli(dir, "decode --debug-image " + images.string() + " " + circle);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(images), std::filesystem::directory_iterator()),
+              static_cast<std::ptrdiff_t>(files));
+
+    // A picture that cannot be written fails the command as a file system error.
+    const auto blocked = images / ("circle-" + written["circle"].begin()->first + "-dots.png");
+    ASSERT_TRUE(std::filesystem::remove(blocked));
+    std::filesystem::create_directory(blocked);
+    const CliRun unwritable = cli(dir, "decode --debug-image " + images.string() + " " + circle);
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_NE(unwritable.err.find("FileSystemException: Cannot write " + blocked.string() + "\n"), std::string::npos)
+        << unwritable.err;
+}
+
+TEST(VisualCodeCliTest, DecodeDebugImageFailures) {
+    const testing::TempDir dir;
+    const std::string circle = render(dir, "circle", enrollmentPacket());
+    const auto notADirectory = dir.path() / "file";
+    std::ofstream(notADirectory) << "x";
+    for (const auto& target : {notADirectory, notADirectory / "below"}) {
+        SCOPED_TRACE(target.string());
+        const CliRun run = cli(dir, "decode --debug-image " + target.string() + " " + circle);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind("FileSystemException: Cannot create " + target.string(), 0), 0u) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_EQ(cli(dir, "decode " + circle + " --debug-image").exitCode, 2);
 }
 
 TEST(VisualCodeCliTest, ReportsPicturesWithoutACircle) {

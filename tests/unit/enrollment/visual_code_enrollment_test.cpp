@@ -159,7 +159,7 @@ TEST(VisualCodeEnrollmentTest, SortsShortBlobsAndJoinsTheDiagnostics) {
          "Zelvio sign-in payload must be exactly 77 bytes"},
     };
     VisualCodeDecodeResult decoded;
-    decoded.diagnostics.stage = "ok";
+    decoded.diagnostics.stage = VisualCodeStage::ok;
     decoded.diagnostics.bestTripleError = 0.25;
     const std::vector<std::string> lines = decoded.diagnostics.toLines();
     ASSERT_EQ(lines.size(), 3U);

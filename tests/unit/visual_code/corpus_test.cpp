@@ -1,6 +1,6 @@
 // Every picture of the corpus, decoded in one go: each folder must hold exactly the pictures named in its
-// `pictures` file and read at least its minimum_passes of them, no picture may give a wrong blob, and the full
-// results must match golden.txt (the decoder's results before any speed-up; only elapsedMs may differ).
+// `pictures` file and read at least its minimum_passes of them, no picture may give a wrong blob, and the first
+// pass's full results must match golden.txt (its results before any speed-up; only elapsedMs may differ).
 // ZELVIO_WRITE_GOLDEN=1 rewrites golden.txt instead.
 
 #include <gtest/gtest.h>
@@ -81,19 +81,23 @@ struct Outcome {
     std::string folder;
     std::string expected;  // hex or "none"
     VisualCodeDecodeResult result;
+    VisualCodeDecodeResult firstPass;
 
-    std::string found() const { return result.payload ? toHex(*result.payload) : "none"; }
+    std::string found() const { return hexOf(result); }
+    static std::string hexOf(const VisualCodeDecodeResult& result) {
+        return result.payload ? toHex(*result.payload) : "none";
+    }
 };
 
 // Everything but elapsedMs, with doubles written exactly.
-std::string goldenLine(const Outcome& outcome) {
-    const VisualCodeDecodeDiagnostics& d = outcome.result.diagnostics;
+std::string goldenLine(const std::string& name, const VisualCodeDecodeResult& result) {
+    const VisualCodeDecodeDiagnostics& d = result.diagnostics;
     std::string markers;
     for (const std::string& summary : d.markerSummaries) markers += (markers.empty() ? "" : "|") + summary;
     char best[32] = "none";
     if (d.bestTripleError) std::snprintf(best, sizeof best, "%.17g", *d.bestTripleError);
     std::ostringstream line;
-    line << outcome.name << " payload=" << outcome.found() << " stage=" << d.stage << " crop=" << d.crop
+    line << name << " payload=" << Outcome::hexOf(result) << " stage=" << stageName(d.stage) << " crop=" << d.crop
          << " rot=" << d.rotationIndex << " size=" << d.imageWidth << "x" << d.imageHeight << " otsu=" << d.threshold
          << " blobs=" << d.blobCount << " markers=" << markers << " triples=" << d.tripleCount << " best=" << best
          << " rs=" << d.rsAttempts;
@@ -107,12 +111,13 @@ std::vector<Outcome> decodeCorpus() {
     }
     std::sort(pictures.begin(), pictures.end());
     const VisualCodeDecoder decoder;
+    const VisualCodeDecoder firstPass(DecodePasses::firstOnly);
     std::vector<Outcome> outcomes;
     for (const fs::path& picture : pictures) {
         const std::string bytes = readText(picture);
         Outcome outcome{fs::relative(picture, kCorpus).string(), fs::relative(picture.parent_path(), kCorpus).string(),
                         trimmed(readText(fs::path(picture).replace_extension(".expected"))),
-                        decoder.decodeDetailed(asBytes(bytes))};
+                        decoder.decodeDetailed(asBytes(bytes)), firstPass.decodeDetailed(asBytes(bytes))};
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;
@@ -195,7 +200,7 @@ TEST(VisualCodeCorpusTest, HoldsExactlyTheListedPictures) {
 TEST(VisualCodeCorpusTest, MatchesTheGoldenResults) {
     const fs::path golden = kCorpus / "golden.txt";
     std::string lines;
-    for (const Outcome& outcome : corpus()) lines += goldenLine(outcome) + "\n";
+    for (const Outcome& outcome : corpus()) lines += goldenLine(outcome.name, outcome.firstPass) + "\n";
     if (std::getenv("ZELVIO_WRITE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary | std::ios::trunc) << lines;
         GTEST_SKIP() << "wrote " << golden;
@@ -209,6 +214,20 @@ TEST(VisualCodeCorpusTest, MatchesTheGoldenResults) {
         EXPECT_EQ(got, want);
     }
     EXPECT_FALSE(std::getline(actual, got)) << "not in golden.txt: " << got;
+}
+
+// The later passes run only after the first one misses, and a miss of all of them reports the first one's search.
+TEST(VisualCodeCorpusTest, LaterPassesOnlyReadWhatTheFirstMisses) {
+    int readLater = 0;
+    for (const Outcome& outcome : corpus()) {
+        if (outcome.firstPass.payload || !outcome.result.payload) {
+            EXPECT_EQ(goldenLine(outcome.name, outcome.result), goldenLine(outcome.name, outcome.firstPass));
+        } else {
+            ++readLater;
+            EXPECT_EQ(outcome.result.diagnostics.stage, VisualCodeStage::ok) << outcome.name;
+        }
+    }
+    std::printf("corpus: %d pictures read by the later passes only\n", readLater);
 }
 
 }  // namespace

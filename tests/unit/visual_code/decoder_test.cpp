@@ -9,8 +9,11 @@
 #include <cmath>
 
 #include "test_pictures.h"
+#include "visual_code/encoder.h"
 #include "visual_code/format.h"
+#include "visual_code/image_io.h"
 #include "visual_code/pixels.h"
+#include "visual_code/raster.h"
 #include "visual_code/sampling.h"
 
 namespace zelvio {
@@ -70,7 +73,7 @@ TEST(VisualCodeDecoderTest, ReadsARasterFromTheFullPicture) {
     const VisualCodeDecodeResult result = VisualCodeDecoder().decodeDetailed(pngOf(circle(blob, 640)));
     ASSERT_EQ(result.payload, blob);
     const VisualCodeDecodeDiagnostics& d = result.diagnostics;
-    EXPECT_EQ(d.stage, "ok");
+    EXPECT_EQ(d.stage, VisualCodeStage::ok);
     EXPECT_EQ(d.crop, "full");  // the centered crop cuts the markers off
     EXPECT_EQ(d.rotationIndex, 0);
     EXPECT_EQ(d.imageWidth, 640);
@@ -138,13 +141,13 @@ TEST(VisualCodeDecoderTest, ReportsHowFarTheSearchGot) {
     struct Case {
         const char* name;
         Bytes picture;
-        const char* stage;
+        VisualCodeStage stage;
     };
     const Case cases[] = {
-        {"not a picture", Bytes{'n', 'o', 'p', 'e'}, "no_image"},
-        {"no bytes", Bytes{}, "no_image"},
-        {"blank page", pngOf(testing::onCanvas(RgbImage{}, 300, 200, 0, 0)), "blobs"},
-        {"markers without dots", pngOf(markersOnly(circle(sampleBlob(16), 500))), "rs_fail"},
+        {"not a picture", Bytes{'n', 'o', 'p', 'e'}, VisualCodeStage::noImage},
+        {"no bytes", Bytes{}, VisualCodeStage::noImage},
+        {"blank page", pngOf(testing::onCanvas(RgbImage{}, 300, 200, 0, 0)), VisualCodeStage::blobs},
+        {"markers without dots", pngOf(markersOnly(circle(sampleBlob(16), 500))), VisualCodeStage::rsFail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +156,7 @@ TEST(VisualCodeDecoderTest, ReportsHowFarTheSearchGot) {
         const VisualCodeDecodeDiagnostics& d = result.diagnostics;
         EXPECT_EQ(d.stage, c.stage);
         EXPECT_EQ(d.crop, "full");
-        if (d.stage == "no_image") {
+        if (d.stage == VisualCodeStage::noImage) {
             EXPECT_EQ(d.rotationIndex, 0);
             EXPECT_EQ(d.imageWidth, 0);
             EXPECT_EQ(d.threshold, 0);
@@ -162,8 +165,8 @@ TEST(VisualCodeDecoderTest, ReportsHowFarTheSearchGot) {
             continue;
         }
         EXPECT_EQ(d.rotationIndex, 3);
-        EXPECT_EQ(d.rsAttempts > 0, d.stage == std::string("rs_fail"));
-        EXPECT_EQ(d.bestTripleError.has_value(), d.stage == std::string("rs_fail"));
+        EXPECT_EQ(d.rsAttempts > 0, d.stage == VisualCodeStage::rsFail);
+        EXPECT_EQ(d.bestTripleError.has_value(), d.stage == VisualCodeStage::rsFail);
     }
 }
 
@@ -181,13 +184,14 @@ TEST(VisualCodeDecoderTest, AWashedOutCircleIsAMissNotAnAllZeroBlob) {
     }
     const std::optional<AffineFit> fit = solveAffine(markers, centers);
     ASSERT_TRUE(fit);
-    const Bytes sampled = sampleBits(InkRows(gray, 127), *fit, 1.0, 2, slotDirections(VisualCodeFormat::buildSlots()));
+    const Bytes sampled =
+        sampleBits(InkRows(gray, 127), *fit, 1.0, 2, slotDirections(VisualCodeFormat::buildSlots())).codeword;
     ASSERT_EQ(sampled, Bytes(101, 0));
     ASSERT_EQ(VisualCodeEncoder().decodeCodeword(sampled), Bytes(77, 0));
 
     const VisualCodeDecodeResult result = VisualCodeDecoder().decodeLuminanceDetailed(gray);
     EXPECT_FALSE(result.payload);
-    EXPECT_EQ(result.diagnostics.stage, "rs_fail");
+    EXPECT_EQ(result.diagnostics.stage, VisualCodeStage::rsFail);
 }
 
 // A washed-out circle tried first must not hide a readable one later in the search.
@@ -207,7 +211,7 @@ TEST(VisualCodeDecoderTest, KeepsSearchingPastAWashedOutCircle) {
 
 TEST(VisualCodeDiagnosticsTest, WritesItsLines) {
     VisualCodeDecodeDiagnostics d;
-    d.stage = "rs_fail";
+    d.stage = VisualCodeStage::rsFail;
     d.crop = "full";
     d.rotationIndex = 3;
     d.imageWidth = 1400;
@@ -232,8 +236,9 @@ TEST(VisualCodeDiagnosticsTest, CopyWithKeepsTheBlobsFound) {
     VisualCodeDecodeDiagnostics d;
     d.blobCount = 2;
     d.markerSummaries = {"a=1 @0,0", "a=1 @5,5"};
-    const VisualCodeDecodeDiagnostics copy = d.copyWith({.stage = "blobs", .crop = "center", .bestTripleError = 0.5});
-    EXPECT_EQ(copy.stage, "blobs");
+    const VisualCodeDecodeDiagnostics copy =
+        d.copyWith({.stage = VisualCodeStage::blobs, .crop = "center", .bestTripleError = 0.5});
+    EXPECT_EQ(copy.stage, VisualCodeStage::blobs);
     EXPECT_EQ(copy.crop, "center");
     EXPECT_EQ(copy.bestTripleError, 0.5);
     EXPECT_EQ(copy.blobCount, 2);

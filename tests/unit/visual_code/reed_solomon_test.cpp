@@ -116,6 +116,55 @@ TEST(ReedSolomonTest, ThirteenWrongBytesAreNotRepaired) {
     EXPECT_GT(refused, kTrials * 9 / 10);
 }
 
+// e wrong bytes and f erased ones are repaired while 2e + f <= 24; erasing a byte that is right costs a parity
+// byte but does no harm.
+TEST(ReedSolomonTest, RepairsErrorsBesideErasures) {
+    const ReedSolomon rs;
+    std::mt19937 random(21);
+    struct Case {
+        std::size_t errors;       // wrong, not erased
+        std::size_t wrongErased;  // wrong and erased
+        std::size_t rightErased;  // erased but right
+        bool repaired;
+    };
+    const Case cases[] = {
+        {0, 24, 0, true},  {6, 12, 0, true},  {10, 2, 2, true},  {0, 0, 24, true},  {12, 0, 0, true},
+        {11, 3, 0, false}, {7, 11, 0, false}, {0, 25, 0, false}, {5, 10, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.errors << " errors, " << c.wrongErased << " wrong erased, "
+                                          << c.rightErased << " right erased");
+        for (int trial = 0; trial < 20; ++trial) {
+            const Bytes message = randomBytes(random, kMessage);
+            const std::vector<std::size_t> positions =
+                distinctPositions(random, c.errors + c.wrongErased + c.rightErased, 0, kMessage + kParity);
+            const std::vector<std::size_t> wrong(
+                positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(c.errors + c.wrongErased));
+            const std::vector<std::size_t> erased(positions.begin() + static_cast<std::ptrdiff_t>(c.errors),
+                                                  positions.end());
+            const std::optional<Bytes> decoded = rs.decode(corrupt(rs.encode(message), wrong, random), kParity, erased);
+            if (c.repaired) {
+                ASSERT_EQ(decoded, message);
+            } else {
+                ASSERT_NE(decoded, message);
+            }
+        }
+    }
+}
+
+TEST(ReedSolomonTest, RefusesBadErasurePositions) {
+    const ReedSolomon rs;
+    const Bytes message(kMessage, 7);
+    Bytes codeword = rs.encode(message);
+    codeword[3] ^= 1;
+    const std::size_t repeated[] = {3, 3};
+    const std::size_t outside[] = {3, kMessage + kParity};
+    const std::size_t fine[] = {3, 50};
+    EXPECT_EQ(rs.decode(codeword, kParity, repeated), std::nullopt);
+    EXPECT_EQ(rs.decode(codeword, kParity, outside), std::nullopt);
+    EXPECT_EQ(rs.decode(codeword, kParity, fine), message);
+}
+
 TEST(ReedSolomonTest, RefusesImpossibleParityCounts) {
     const ReedSolomon rs;
     const Bytes codeword = rs.encode(Bytes(kMessage, 3));
