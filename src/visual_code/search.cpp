@@ -5,6 +5,7 @@
 
 #include "visual_code/format.h"
 #include "visual_code/normalize.h"
+#include "visual_code/quads.h"
 #include "visual_code/reed_solomon.h"
 #include "visual_code/rounding.h"
 #include "visual_code/threshold.h"
@@ -20,6 +21,9 @@ constexpr std::array<std::array<std::size_t, 3>, 6> kPermutations{
     {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
 // Markers of small codes are a few pixels across; the largest of what passes are the likeliest.
 constexpr ComponentLimits kLocalMarkerLimits{.minAreaShare = 0, .maxAreaShare = 0.05, .minArea = 12, .minFill = 0.5};
+// Ink by several margins below the local mean: blur runs a marker into its neighbouring dots at the mildest,
+// while faint markers only show at it. Each level's blobs are candidates.
+constexpr std::array<double, 3> kLocalDarkerShares{0.12, 0.25, 0.4};
 // Each refinement moves the fit onto the dots that the one before read.
 constexpr int kRefinements = 2;
 // Erasures double the repair of doubtful bytes, and lower what is left to notice a wrong repair: a repair of
@@ -83,17 +87,32 @@ void CodeSearch::countBlobs(std::span<const Blob> blobs) {
 }
 
 std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::string& label) {
-    const GrayImage ink = localThreshold(gray);
     const int threshold = 127;
     diagnostics_.threshold = threshold;
-    const std::vector<Blob> blobs = largestBlobs(inkComponents(ink, threshold, kLocalMarkerLimits), kMaxLocalBlobs);
+    const GrayImage means = boxMean(gray, localReach(gray));
+    std::vector<InkComponent> components;
+    std::optional<GrayImage> ink;
+    for (const double share : kLocalDarkerShares) {
+        const GrayImage level = localThreshold(gray, means, share);
+        for (const InkComponent& c : inkComponents(level, threshold, kLocalMarkerLimits)) {
+            // A mark that every level sees alike counts once.
+            const bool seen = std::any_of(components.begin(), components.end(),
+                                          [&](const InkComponent& other) { return other.firstPixel == c.firstPixel; });
+            if (!seen) components.push_back(c);
+        }
+        if (!ink) ink = level;
+    }
+    const std::vector<Blob> blobs = largestBlobs(components, kMaxLocalBlobs);
     countBlobs(blobs);
     const std::vector<Triple> triples = markerOrderedTriples(blobs);
     diagnostics_.tripleCount = static_cast<int>(triples.size());
     diagnostics_.stage = triples.empty() ? VisualCodeStage::blobs : VisualCodeStage::rsFail;
     TracedView* view = startView(gray, threshold, blobs, label);
-    if (view != nullptr) view->ink = ink;
-    const ShadeReader shades(gray);
+    if (view != nullptr) view->ink = *ink;
+    const ShadeReader shades(gray, means);
+    for (const Homography& fit : markerQuads(blobs)) {
+        if (auto payload = readShades(shades, fit, view)) return payload;
+    }
     const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
     const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
     for (const Triple& triple : triples) {

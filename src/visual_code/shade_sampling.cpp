@@ -83,7 +83,7 @@ double dotPitch(const Homography& fit) {
     return distXY(mapHomography(fit, {VisualCodeFormat::kDotPitch, 0}), mapHomography(fit, {0, 0}));
 }
 
-ShadeReader::ShadeReader(const GrayImage& gray) : gray_(gray), background_(boxMean(gray, localReach(gray))) {}
+ShadeReader::ShadeReader(const GrayImage& gray, const GrayImage& paper) : gray_(gray), background_(paper) {}
 
 // Bilinear between the four nearest pixels; the edge pixels repeat beyond the picture.
 double ShadeReader::shadeAt(Point p) const {

@@ -14,8 +14,8 @@ namespace zelvio {
 
 class ShadeReader {
 public:
-    // The image must outlive the reader.
-    explicit ShadeReader(const GrayImage& gray);
+    // `paper` is the image's boxMean at localReach. Both must outlive the reader.
+    ShadeReader(const GrayImage& gray, const GrayImage& paper);
 
     // Each dot's darkness against the paper around it, split into large and small dots.
     DotReading read(const Homography& fit, std::span<const SlotDirection> slots) const;
@@ -29,7 +29,7 @@ private:
     int darknessAt(Point p, double pitch) const;
 
     const GrayImage& gray_;
-    GrayImage background_;
+    const GrayImage& background_;
 };
 
 // The affine fit as a homography.

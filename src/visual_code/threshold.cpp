@@ -17,8 +17,7 @@ constexpr double kBoostGain = 1.6;
 // The square's half side as a share of the shorter image side: well beyond the largest marker.
 constexpr double kLocalReachShare = 1.0 / 14;
 constexpr int kMinLocalReach = 8;
-// How much darker than its surroundings ink must be: a share of their mean, and a floor for dim pictures.
-constexpr double kLocalDarkerShare = 0.12;
+// However dim the picture, ink is at least this much darker than its surroundings.
 constexpr int kLocalDarkerMin = 6;
 
 // The bin that best separates the histogram into two classes; `initial` when none does.
@@ -112,11 +111,11 @@ int localReach(const GrayImage& image) {
     return std::max(kMinLocalReach, roundToInt(std::min(image.width, image.height) * kLocalReachShare));
 }
 
-GrayImage localThreshold(const GrayImage& image) {
-    GrayImage out = boxMean(image, localReach(image));
+GrayImage localThreshold(const GrayImage& image, const GrayImage& means, double darkerShare) {
+    GrayImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
     for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-        const int mean = out.pixels[i];
-        const int margin = std::max(kLocalDarkerMin, roundToInt(mean * kLocalDarkerShare));
+        const int mean = means.pixels[i];
+        const int margin = std::max(kLocalDarkerMin, roundToInt(mean * darkerShare));
         out.pixels[i] = image.pixels[i] + margin < mean ? 0 : 255;
     }
     return out;

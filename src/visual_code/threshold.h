@@ -21,9 +21,9 @@ GrayImage contrastBoost(const GrayImage& image);
 GrayImage boxMean(const GrayImage& image, int reach);
 // The half side of the squares localThreshold compares each pixel with.
 int localReach(const GrayImage& image);
-// Ink (0) where a pixel is clearly darker than the mean of the square around it, paper (255) elsewhere: one
-// split for the whole picture fails under uneven light, a glare band or weak contrast.
-GrayImage localThreshold(const GrayImage& image);
+// Ink (0) where a pixel is darker than `mean` (the image's boxMean at localReach) by at least darkerShare of it,
+// paper (255) elsewhere: one split for the whole picture fails under uneven light, a glare band or weak contrast.
+GrayImage localThreshold(const GrayImage& image, const GrayImage& mean, double darkerShare);
 // What contrastBoost makes of each gray value.
 const std::array<std::uint8_t, 256>& contrastBoostTable();
 

@@ -16,10 +16,12 @@ constexpr double kMaxOrderedError = 0.3;
 // Blur and thresholds change a marker's area: up to this factor either way still counts.
 constexpr double kMaxAreaFactor = 4;
 constexpr double kAreaWeight = 0.1;
+// Markers are the largest marks of a code; clumps of dots are many and small. Per place down the blob list.
+constexpr double kRankWeight = 0.01;
 // A fourth marker where the triple puts it is strong evidence; a blob inside the code much larger than its
 // markers rules the triple out (dots run together into clumps that mimic a small code's markers).
 constexpr double kFourthMarkerBonus = 0.3;
-constexpr double kFourthMarkerReach = 0.3;
+constexpr double kFourthMarkerReach = 0.5;
 constexpr double kOutsizedFactor = 2;
 constexpr double kCodeRadius = 1.0;
 
@@ -151,13 +153,14 @@ std::vector<Triple> markerOrderedTriples(std::span<const Blob> blobs) {
                 if (sizeError > 3 * std::log(kMaxAreaFactor)) continue;
                 const std::optional<double> evidence = layoutEvidence(ordered, blobs);
                 if (!evidence) continue;
-                scored.push_back({ordered, error + kAreaWeight * sizeError - *evidence});
+                const double rank = kRankWeight * static_cast<double>(i + j + k);
+                scored.push_back({ordered, error + kAreaWeight * sizeError + rank - *evidence});
             }
         }
     }
     std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
     std::vector<Triple> triples;
-    for (std::size_t i = 0; i < scored.size() && i < kMaxTriples; ++i) triples.push_back(scored[i].triple);
+    for (std::size_t i = 0; i < scored.size() && i < kMaxOrderedTriples; ++i) triples.push_back(scored[i].triple);
     return triples;
 }
 
