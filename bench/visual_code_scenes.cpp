@@ -9,10 +9,18 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
+#include <span>
+#include <sstream>
 #include <vector>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
+#include <ZXing/MultiFormatWriter.h>
 
 #include "visual_code/encoder.h"
 #include "visual_code/format.h"
@@ -22,6 +30,43 @@ namespace zelvio::scenes {
 namespace {
 
 constexpr int kCircleResolution = 1200;
+
+// std::mt19937's sequence, about three times faster than the standard library's: the noise of one 48 MP
+// picture takes some 800 million draws.
+class Mt19937 {
+public:
+    explicit Mt19937(std::uint32_t seed) {
+        state_[0] = seed;
+        for (std::uint32_t i = 1; i < kSize; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
+    }
+    std::uint32_t operator()() {
+        if (next_ == kSize) twist();
+        std::uint32_t y = state_[next_++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        return y ^ (y >> 18);
+    }
+
+private:
+    static constexpr std::uint32_t kSize = 624;
+    static constexpr std::uint32_t kShift = 397;
+
+    void twist() {
+        const auto mix = [](std::uint32_t upper, std::uint32_t lower, std::uint32_t far) {
+            const std::uint32_t y = (upper & 0x80000000u) | (lower & 0x7fffffffu);
+            return far ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+        };
+        std::uint32_t i = 0;
+        for (; i < kSize - kShift; ++i) state_[i] = mix(state_[i], state_[i + 1], state_[i + kShift]);
+        for (; i < kSize - 1; ++i) state_[i] = mix(state_[i], state_[i + 1], state_[i + kShift - kSize]);
+        state_[kSize - 1] = mix(state_[kSize - 1], state_[0], state_[kShift - 1]);
+        next_ = 0;
+    }
+
+    std::array<std::uint32_t, kSize> state_{};
+    std::uint32_t next_ = kSize;
+};
 
 class Random {
 public:
@@ -35,7 +80,7 @@ public:
     }
 
 private:
-    std::mt19937 engine_;
+    Mt19937 engine_;
 };
 
 }  // namespace
@@ -54,9 +99,10 @@ QImage circleImage(const Scene& scene) {
     const RgbImage raster = VisualCodeRaster::draw(bits, kCircleResolution);
     QImage image(raster.width, raster.height, QImage::Format_RGB32);
     for (int y = 0; y < raster.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < raster.width; ++x) {
             const std::uint8_t v = raster.rgb[(static_cast<std::size_t>(y) * raster.width + x) * 3];
-            image.setPixel(x, y, qRgb(v, v, v));
+            row[x] = qRgb(v, v, v);
         }
     }
     if (!scene.washedOut) return image;
@@ -78,15 +124,64 @@ QImage circleImage(const Scene& scene) {
     return washed;
 }
 
+// The blob in byte mode at error correction level M (ZXing's 4 of 0..8): version 5, 37 modules. Its quiet
+// zone is 2 modules so that the symbol spans 90 % of the code side like the circle's outer ring does; the
+// white sheet around the code widens it well past the usual 4 modules.
+QImage qrImage(const Bytes& blob) {
+    constexpr int kQuietModules = 2;
+    const std::wstring text(blob.begin(), blob.end());  // ISO 8859-1 maps every byte to itself
+    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                        .setEncoding(ZXing::CharacterSet::ISO8859_1)
+                                        .setEccLevel(4)
+                                        .setMargin(kQuietModules)
+                                        .encode(text, 0, 0);
+    const int modulePixels = (kCircleResolution + matrix.width() - 1) / matrix.width();
+    QImage image(matrix.width() * modulePixels, matrix.height() * modulePixels, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = matrix.get(x / modulePixels, y / modulePixels) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    return image;
+}
+
+// Gray ink instead of black: the code's darkest level becomes `inkGray`, white stays white.
+void lightenInk(QImage& image, int inkGray) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = inkGray + qGray(row[x]) * (255 - inkGray) / 255;
+            row[x] = qRgb(v, v, v);
+        }
+    }
+}
+
+// The sheet's corners turned about its horizontal, then its vertical axis, and projected through a pinhole
+// at the camera distance (a corner at the code's own depth keeps its size).
+void turnOutOfPlane(const Scene& scene, std::span<QPointF> corners) {
+    const double pitch = scene.pitchDegrees * std::numbers::pi / 180;
+    const double yaw = scene.yawDegrees * std::numbers::pi / 180;
+    const double distance = scene.cameraDistance * scene.circleShare * std::min(scene.width, scene.height);
+    for (QPointF& corner : corners) {
+        const double y = corner.y() * std::cos(pitch);
+        const double depthAfterPitch = -corner.y() * std::sin(pitch);  // the top edge (y < 0) moves away
+        const double x = corner.x() * std::cos(yaw) - depthAfterPitch * std::sin(yaw);
+        const double depth = corner.x() * std::sin(yaw) + depthAfterPitch * std::cos(yaw);
+        const double scale = distance / (distance + depth);
+        corner = QPointF(x * scale, y * scale);
+    }
+}
+
 // Where the square of side `side` around the origin lands: turned, leaning and in perspective.
 QPolygonF placedQuad(const Scene& scene, double side, QPointF center) {
     const double half = side / 2;
     const double top = 1 - scene.tilt;
     const double bottom = 1 + scene.tilt;
-    const QPointF corners[] = {{-half * top + scene.skew * half, -half},
-                               {half * top + scene.skew * half, -half},
-                               {half * bottom - scene.skew * half, half},
-                               {-half * bottom - scene.skew * half, half}};
+    QPointF corners[] = {{-half * top + scene.skew * half, -half},
+                         {half * top + scene.skew * half, -half},
+                         {half * bottom - scene.skew * half, half},
+                         {-half * bottom - scene.skew * half, half}};
+    if (scene.pitchDegrees != 0 || scene.yawDegrees != 0) turnOutOfPlane(scene, corners);
     const double angle = scene.rotationDegrees * std::numbers::pi / 180;
     QPolygonF quad;
     for (const QPointF& corner : corners) {
@@ -127,51 +222,93 @@ void drawDesk(QPainter& painter, const Scene& scene, Random& random) {
 }
 
 void applyLight(QImage& image, const Scene& scene) {
+    const bool spot = scene.glare != 0;
+    const bool band = scene.glareBand != 0;
+    if (scene.lightFrom == 1 && scene.lightTo == 1 && !spot && !band) return;
     const double angle = scene.lightAngleDegrees * std::numbers::pi / 180;
     const double dx = std::cos(angle);
     const double dy = std::sin(angle);
     const double span = std::abs(dx) * image.width() + std::abs(dy) * image.height();
     const QPointF glareAt(scene.centerX * image.width(), scene.centerY * image.height());
     const double glareRadius = scene.circleShare * std::min(image.width(), image.height()) * 0.45;
+    const double bandAngle = scene.glareBandAngleDegrees * std::numbers::pi / 180;
+    const double bandHalfWidth = scene.glareBandWidth * scene.circleShare * std::min(image.width(), image.height()) / 2;
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const double along =
                 ((dx >= 0 ? x : x - image.width()) * dx + (dy >= 0 ? y : y - image.height()) * dy) / span;
             const double gain = scene.lightFrom + (scene.lightTo - scene.lightFrom) * std::clamp(along, 0.0, 1.0);
-            const double distance = std::hypot(x - glareAt.x(), y - glareAt.y()) / glareRadius;
-            const double lift = scene.glare * 255 * std::exp(-distance * distance * 2.5);
+            double lift = 0;
+            if (spot) {
+                const double distance = std::hypot(x - glareAt.x(), y - glareAt.y()) / glareRadius;
+                lift = scene.glare * 255 * std::exp(-distance * distance * 2.5);
+            }
+            if (band) {
+                // Flat in the middle, soft at the edges, like a lamp's reflection on glossy paper.
+                const double across =
+                    ((x - glareAt.x()) * -std::sin(bandAngle) + (y - glareAt.y()) * std::cos(bandAngle)) /
+                    bandHalfWidth;
+                lift += scene.glareBand * 255 * std::exp(-across * across * across * across);
+            }
             const auto channel = [&](int value) { return std::clamp(static_cast<int>(value * gain + lift), 0, 255); };
             row[x] = qRgb(channel(qRed(row[x])), channel(qGreen(row[x])), channel(qBlue(row[x])));
         }
     }
 }
 
-// One horizontal and one vertical box pass of the given radius.
+// Channel sums over a sliding window of pixels.
+struct WindowSum {
+    int r = 0, g = 0, b = 0;
+    void add(QRgb pixel) { r += qRed(pixel), g += qGreen(pixel), b += qBlue(pixel); }
+    void remove(QRgb pixel) { r -= qRed(pixel), g -= qGreen(pixel), b -= qBlue(pixel); }
+    QRgb mean(int n) const { return qRgb(r / n, g / n, b / n); }
+};
+
+// One horizontal and one vertical box pass of the given radius; the window is clipped at the borders. Running
+// sums keep the cost independent of the radius, and rows are walked in memory order for large pictures.
 void boxBlur(QImage& image, int radius) {
     const int w = image.width();
     const int h = image.height();
-    std::vector<QRgb> line;
-    const auto blurLine = [&](auto pixelAt, int length) {
-        line.resize(static_cast<std::size_t>(length));
-        for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = pixelAt(i);
-        for (int i = 0; i < length; ++i) {
-            int r = 0, g = 0, b = 0, n = 0;
-            for (int k = std::max(0, i - radius); k <= std::min(length - 1, i + radius); ++k) {
-                r += qRed(line[static_cast<std::size_t>(k)]);
-                g += qGreen(line[static_cast<std::size_t>(k)]);
-                b += qBlue(line[static_cast<std::size_t>(k)]);
-                ++n;
-            }
-            pixelAt(i) = qRgb(r / n, g / n, b / n);
-        }
+    const auto windowSize = [radius](int i, int length) {
+        return std::min(length - 1, i + radius) - std::max(0, i - radius) + 1;
     };
+    std::vector<QRgb> line(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        blurLine([&](int x) -> QRgb& { return row[x]; }, w);
+        std::copy(row, row + w, line.begin());
+        WindowSum sum;
+        for (int k = 0; k <= std::min(w - 1, radius); ++k) sum.add(line[static_cast<std::size_t>(k)]);
+        for (int x = 0; x < w; ++x) {
+            row[x] = sum.mean(windowSize(x, w));
+            if (x + 1 + radius < w) sum.add(line[static_cast<std::size_t>(x + 1 + radius)]);
+            if (x - radius >= 0) sum.remove(line[static_cast<std::size_t>(x - radius)]);
+        }
     }
-    for (int x = 0; x < w; ++x) {
-        blurLine([&](int y) -> QRgb& { return reinterpret_cast<QRgb*>(image.scanLine(y))[x]; }, h);
+    // Rows y - radius .. y as they were before this pass, to take out of the column sums once overwritten.
+    const auto ringRows = static_cast<std::size_t>(radius + 1);
+    std::vector<QRgb> ring(ringRows * static_cast<std::size_t>(w));
+    std::vector<WindowSum> columns(static_cast<std::size_t>(w));
+    const auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(image.scanLine(y)); };
+    for (int k = 0; k <= std::min(h - 1, radius); ++k) {
+        const QRgb* row = rowAt(k);
+        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)].add(row[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = rowAt(y);
+        QRgb* saved = ring.data() + (static_cast<std::size_t>(y) % ringRows) * static_cast<std::size_t>(w);
+        std::copy(row, row + w, saved);
+        const int n = windowSize(y, h);
+        for (int x = 0; x < w; ++x) row[x] = columns[static_cast<std::size_t>(x)].mean(n);
+        if (y + 1 + radius < h) {
+            const QRgb* entering = rowAt(y + 1 + radius);
+            for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)].add(entering[x]);
+        }
+        if (y - radius >= 0) {
+            const QRgb* leaving =
+                ring.data() + (static_cast<std::size_t>(y - radius) % ringRows) * static_cast<std::size_t>(w);
+            for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)].remove(leaving[x]);
+        }
     }
 }
 
@@ -207,15 +344,16 @@ QImage paint(const Scene& scene) {
         painter.drawEllipse(at, radius, radius * random.uniform(0.7, 1.3));
     }
     if (scene.blob) {
-        const QImage circle = circleImage(scene);
+        QImage code = scene.code == Scene::Code::qr ? qrImage(*scene.blob) : circleImage(scene);
+        if (scene.inkGray > 0) lightenInk(code, scene.inkGray);
         QPolygonF square;
-        square << QPointF(0, 0) << QPointF(circle.width(), 0) << QPointF(circle.width(), circle.height())
-               << QPointF(0, circle.height());
+        square << QPointF(0, 0) << QPointF(code.width(), 0) << QPointF(code.width(), code.height())
+               << QPointF(0, code.height());
         QTransform transform;
         QTransform::quadToQuad(square, placedQuad(scene, side, center), transform);
         painter.setTransform(transform);
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.drawImage(0, 0, circle);
+        painter.drawImage(0, 0, code);
     }
     painter.end();
     applyLight(image, scene);
@@ -229,6 +367,36 @@ QImage paint(const Scene& scene) {
 
 std::string fileExtension(const Scene& scene) {
     return scene.jpegQuality > 0 ? "jpg" : "png";
+}
+
+std::string describe(const Scene& scene) {
+    std::ostringstream out;
+    out << "code = " << (scene.code == Scene::Code::qr ? "qr" : "circle") << "\n"
+        << "size = " << scene.width << " x " << scene.height << "\n"
+        << "blob = " << (scene.blob ? toHex(*scene.blob) : std::string("none")) << "\n"
+        << "washedOut = " << scene.washedOut << "\n"
+        << "circleShare = " << scene.circleShare << "\n"
+        << "center = " << scene.centerX << ", " << scene.centerY << "\n"
+        << "rotationDegrees = " << scene.rotationDegrees << "\n"
+        << "tilt = " << scene.tilt << "\n"
+        << "skew = " << scene.skew << "\n"
+        << "pitchDegrees = " << scene.pitchDegrees << "\n"
+        << "yawDegrees = " << scene.yawDegrees << "\n"
+        << "cameraDistance = " << scene.cameraDistance << "\n"
+        << "blurRadius = " << scene.blurRadius << "\n"
+        << "noise = " << scene.noise << "\n"
+        << "light = " << scene.lightFrom << " -> " << scene.lightTo << " at " << scene.lightAngleDegrees << "\n"
+        << "glare = " << scene.glare << "\n"
+        << "glareBand = " << scene.glareBand << " at " << scene.glareBandAngleDegrees << ", width "
+        << scene.glareBandWidth << "\n"
+        << "inkGray = " << scene.inkGray << "\n"
+        << "mirrored = " << scene.mirrored << "\n"
+        << "clutter = " << scene.clutter << "\n"
+        << "inkSpots = " << scene.inkSpots << "\n"
+        << "seed = " << scene.seed << "\n"
+        << "jpegQuality = " << scene.jpegQuality << "\n"
+        << "exifQuarterTurns = " << scene.exifQuarterTurns << "\n";
+    return out.str();
 }
 
 Bytes render(const Scene& scene) {
