@@ -31,6 +31,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include "scene_categories.h"
 #include "visual_code/decoder.h"
 #include "visual_code_scenes.h"
 
@@ -38,117 +39,13 @@ namespace {
 
 using zelvio::Bytes;
 using zelvio::scenes::Scene;
+using zelvio::scenes::sceneAt;
+using zelvio::scenes::sceneCategories;
+using zelvio::scenes::SceneCategory;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalReadShare = 0.98;
 constexpr double kGoalWorstMs = 250;
-
-// Parameters drawn within a category's ranges, from the scene's own seed so that one scene can be redrawn alone.
-class Draw {
-public:
-    explicit Draw(unsigned seed) : engine_(seed) {}
-    double between(double from, double to) { return from + (to - from) * (engine_() / 4294967296.0); }
-    int integer(int from, int to) { return from + static_cast<int>(engine_() % static_cast<unsigned>(to - from + 1)); }
-    bool chance(double share) { return between(0, 1) < share; }
-
-private:
-    std::mt19937 engine_;
-};
-
-// A phone shot of a sheet on a desk: the code near the middle, any turn, a little lean, blur, noise and light.
-Scene baseScene(unsigned seed, Draw& draw) {
-    Scene scene;
-    scene.seed = seed;
-    scene.blob = zelvio::scenes::sampleBlob(seed, "ZLSI");
-    scene.circleShare = draw.between(0.45, 0.65);
-    scene.centerX = draw.between(0.42, 0.58);
-    scene.centerY = draw.between(0.42, 0.58);
-    scene.rotationDegrees = draw.between(0, 360);
-    scene.tilt = draw.between(0, 0.05);
-    scene.skew = draw.between(-0.03, 0.03);
-    scene.blurRadius = draw.between(0, 1);
-    scene.noise = draw.between(1, 4);
-    scene.lightFrom = draw.between(0.85, 1);
-    scene.lightTo = draw.between(1, 1.1);
-    scene.lightAngleDegrees = draw.between(0, 360);
-    scene.clutter = draw.integer(6, 20);
-    scene.jpegQuality = draw.integer(80, 95);
-    return scene;
-}
-
-struct Category {
-    const char* name;
-    int scenes;
-    unsigned firstSeed;
-    std::function<void(Scene&, Draw&)> vary;
-};
-
-const std::vector<Category>& categories() {
-    static const std::vector<Category> table{
-        {"clean", 30, 1000, [](Scene&, Draw&) {}},
-        {"perspective", 30, 2000,
-         [](Scene& s, Draw& d) {
-             // Out of plane about one axis, 25..60 degrees either way.
-             const double angle = d.between(25, 60);
-             const double sign = d.chance(0.5) ? 1 : -1;
-             (d.chance(0.5) ? s.pitchDegrees : s.yawDegrees) = sign * angle;
-             s.cameraDistance = d.between(2, 4);
-         }},
-        {"mirrored", 30, 3000,
-         [](Scene& s, Draw& d) {
-             s.mirrored = true;
-             s.exifQuarterTurns = d.integer(0, 3);
-         }},
-        {"small", 30, 4000,
-         [](Scene& s, Draw& d) {
-             s.circleShare = d.between(0.15, 0.25);
-             s.centerX = d.between(0.3, 0.7);
-             s.centerY = d.between(0.3, 0.7);
-         }},
-        {"blur+noise+JPEG", 30, 5000,
-         [](Scene& s, Draw& d) {
-             s.blurRadius = d.between(1.5, 3);
-             s.noise = d.between(6, 12);
-             s.jpegQuality = d.integer(30, 60);
-         }},
-        {"uneven light", 30, 6000,
-         [](Scene& s, Draw& d) {
-             s.lightFrom = d.between(0.3, 0.55);
-             s.lightTo = d.between(1, 1.2);
-             s.glare = d.between(0, 0.2);
-         }},
-        {"glare band", 30, 7000,
-         [](Scene& s, Draw& d) {
-             s.glareBand = d.between(0.5, 0.85);
-             s.glareBandAngleDegrees = d.between(0, 180);
-             s.glareBandWidth = d.between(0.08, 0.2);
-         }},
-        {"low contrast", 30, 8000, [](Scene& s, Draw& d) { s.inkGray = d.integer(110, 170); }},
-        {"48 MP", 4, 9000,
-         [](Scene& s, Draw& d) {
-             s.width = 8000;
-             s.height = 6000;
-             s.blurRadius = d.between(2, 5);
-             s.noise = d.between(2, 5);
-             s.jpegQuality = d.integer(85, 92);
-         }},
-        {"no code", 30, 10000,
-         [](Scene& s, Draw& d) {
-             s.blob.reset();
-             s.clutter = d.integer(10, 30);
-             s.inkSpots = d.integer(0, 40);
-         }},
-    };
-    return table;
-}
-
-Scene sceneAt(const Category& category, int index) {
-    const unsigned seed = category.firstSeed + static_cast<unsigned>(index);
-    Draw draw(seed);
-    Scene scene = baseScene(seed, draw);
-    category.vary(scene, draw);
-    return scene;
-}
 
 struct Outcome {
     bool right = false;  // the scene's bytes, or nothing where there is no code
@@ -343,7 +240,7 @@ std::optional<Options> parse(int argc, char** argv) {
 
 // Without this the table compares the circle against a reader that cannot read anything.
 bool cleanQrTwinReads() {
-    Scene scene = sceneAt(categories().front(), 0);
+    Scene scene = sceneAt(sceneCategories().front(), 0);
     scene.code = Scene::Code::qr;
     return readQr(zelvio::scenes::render(scene), scene.blob).right;
 }
@@ -359,9 +256,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!selected(options->filter)) return 0;
-    const auto& all = categories();
+    const auto& all = sceneCategories();
     if (!options->category.empty() &&
-        std::none_of(all.begin(), all.end(), [&](const Category& c) { return c.name == options->category; })) {
+        std::none_of(all.begin(), all.end(), [&](const SceneCategory& c) { return c.name == options->category; })) {
         std::fprintf(stderr, "unknown category \"%s\"\n", options->category.c_str());
         return 2;
     }
@@ -374,7 +271,7 @@ int main(int argc, char** argv) {
     const zelvio::VisualCodeDecoder decoder;
     std::vector<Row> rows;
     std::vector<std::string> misses;
-    for (const Category& category : all) {
+    for (const SceneCategory& category : all) {
         if (!options->category.empty() && options->category != category.name) continue;
         const int count = options->count >= 0 ? std::min(options->count, category.scenes) : category.scenes;
         std::fprintf(stderr, "%s: %d scenes\n", category.name, count);

@@ -43,9 +43,11 @@ private:
     std::optional<Bytes> attempt(const DotReading& reading);
     // The same, then with the least certain bytes as erasures.
     std::optional<Bytes> attemptWithErasures(const DotReading& reading);
+    // A shade reading split over all dots, then dot by dot among its neighbours.
+    std::optional<Bytes> attemptShades(const DotReading& reading);
     std::optional<Bytes> accept(std::optional<Bytes> decoded);
-    // Reads the dots by their shades where the fit puts them, moving the fit onto the dots found.
-    std::optional<Bytes> readShades(const ShadeReader& shades, Homography fit, TracedView* view);
+    // Reads the dots by their shades where the fit puts them, moving the fit onto the dots found each time.
+    std::optional<Bytes> readRefined(const ShadeReader& shades, Homography fit, TracedView* view);
     TracedView* startView(const GrayImage& gray, int threshold, std::span<const Blob> blobs, const std::string& label);
     void countBlobs(std::span<const Blob> blobs);
 

@@ -17,7 +17,7 @@ constexpr double kMaxOrderedError = 0.3;
 constexpr double kMaxAreaFactor = 4;
 constexpr double kAreaWeight = 0.1;
 // Markers are the largest marks of a code; clumps of dots are many and small. Per place down the blob list.
-constexpr double kRankWeight = 0.01;
+constexpr double kRankWeight = 0.003;
 // A fourth marker where the triple puts it is strong evidence; a blob inside the code much larger than its
 // markers rules the triple out (dots run together into clumps that mimic a small code's markers).
 constexpr double kFourthMarkerBonus = 0.3;

@@ -14,7 +14,7 @@ namespace zelvio {
 using Triple = std::array<Blob, 3>;
 
 constexpr std::size_t kMaxTriples = 6;
-constexpr std::size_t kMaxOrderedTriples = 12;
+constexpr std::size_t kMaxOrderedTriples = 20;
 
 // The three side lengths divided by the longest, ascending; all 0 when the points coincide.
 std::array<double, 3> sortedSides(Point p0, Point p1, Point p2);
