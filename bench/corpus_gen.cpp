@@ -1,12 +1,15 @@
-// zelvio-corpus-gen OUT_DIR: writes the codec's test corpus: rasters at several sizes and photo-like
-// pictures, each with NAME.expected beside it (the blob as hex, or "none").
+// zelvio-corpus-gen OUT_DIR: writes the codec's test corpus: rasters at several sizes, photo-like pictures and,
+// under hard/, the first scenes of each benchmark category, each with NAME.expected beside it (the blob as hex,
+// or "none").
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "scene_categories.h"
 #include "visual_code/encoder.h"
 #include "visual_code/raster.h"
 #include "visual_code_scenes.h"
@@ -15,6 +18,11 @@ namespace {
 
 using zelvio::Bytes;
 using zelvio::scenes::Scene;
+
+// Per category: enough to hold each kind of picture in the test, few enough to keep the corpus small. The
+// 48-megapixel photos are left to the benchmark (and to the reader's own memory test).
+constexpr int kHardScenes = 2;
+constexpr int kLargestHardSide = 2000;
 
 Bytes blobFor(unsigned seed) {
     static const char* const kMagics[] = {"ZELV", "ZLSI", "ZLLK"};
@@ -98,6 +106,14 @@ int main(int argc, char** argv) {
     for (const Photo& photo : photos()) {
         writePicture(out / "photos", photo.name, zelvio::scenes::fileExtension(photo.scene),
                      zelvio::scenes::render(photo.scene), photo.scene.washedOut ? std::nullopt : photo.scene.blob);
+    }
+    for (const zelvio::scenes::SceneCategory& category : zelvio::scenes::sceneCategories()) {
+        for (int i = 0; i < kHardScenes; ++i) {
+            const Scene scene = zelvio::scenes::sceneAt(category, i);
+            if (std::max(scene.width, scene.height) > kLargestHardSide) break;
+            writePicture(out / "hard" / category.folder, std::string(category.folder) + "_" + std::to_string(i),
+                         zelvio::scenes::fileExtension(scene), zelvio::scenes::render(scene), scene.blob);
+        }
     }
     return 0;
 }

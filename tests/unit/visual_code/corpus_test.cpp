@@ -1,6 +1,7 @@
 // Every picture of the corpus, decoded in one go: each folder must hold exactly the pictures named in its
 // `pictures` file and read at least its minimum_passes of them, no picture may give a wrong blob, and the first
-// pass's full results must match golden.txt (its results before any speed-up; only elapsedMs may differ).
+// pass's full results must match golden.txt (its results before any speed-up; only elapsedMs may differ) for
+// every picture outside hard/, which holds the harder kinds of picture the later passes are for.
 // ZELVIO_WRITE_GOLDEN=1 rewrites golden.txt instead.
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ struct Outcome {
     std::string folder;
     std::string expected;  // hex or "none"
     VisualCodeDecodeResult result;
-    VisualCodeDecodeResult firstPass;
+    std::optional<VisualCodeDecodeResult> firstPass;  // for the pictures golden.txt holds
 
     std::string found() const { return hexOf(result); }
     static std::string hexOf(const VisualCodeDecodeResult& result) {
@@ -117,7 +118,8 @@ std::vector<Outcome> decodeCorpus() {
         const std::string bytes = readText(picture);
         Outcome outcome{fs::relative(picture, kCorpus).string(), fs::relative(picture.parent_path(), kCorpus).string(),
                         trimmed(readText(fs::path(picture).replace_extension(".expected"))),
-                        decoder.decodeDetailed(asBytes(bytes)), firstPass.decodeDetailed(asBytes(bytes))};
+                        decoder.decodeDetailed(asBytes(bytes)), std::nullopt};
+        if (!outcome.folder.starts_with("hard")) outcome.firstPass = firstPass.decodeDetailed(asBytes(bytes));
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;
@@ -200,7 +202,9 @@ TEST(VisualCodeCorpusTest, HoldsExactlyTheListedPictures) {
 TEST(VisualCodeCorpusTest, MatchesTheGoldenResults) {
     const fs::path golden = kCorpus / "golden.txt";
     std::string lines;
-    for (const Outcome& outcome : corpus()) lines += goldenLine(outcome.name, outcome.firstPass) + "\n";
+    for (const Outcome& outcome : corpus()) {
+        if (outcome.firstPass) lines += goldenLine(outcome.name, *outcome.firstPass) + "\n";
+    }
     if (std::getenv("ZELVIO_WRITE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary | std::ios::trunc) << lines;
         GTEST_SKIP() << "wrote " << golden;
@@ -220,8 +224,9 @@ TEST(VisualCodeCorpusTest, MatchesTheGoldenResults) {
 TEST(VisualCodeCorpusTest, LaterPassesOnlyReadWhatTheFirstMisses) {
     int readLater = 0;
     for (const Outcome& outcome : corpus()) {
-        if (outcome.firstPass.payload || !outcome.result.payload) {
-            EXPECT_EQ(goldenLine(outcome.name, outcome.result), goldenLine(outcome.name, outcome.firstPass));
+        if (!outcome.firstPass) continue;
+        if (outcome.firstPass->payload || !outcome.result.payload) {
+            EXPECT_EQ(goldenLine(outcome.name, outcome.result), goldenLine(outcome.name, *outcome.firstPass));
         } else {
             ++readLater;
             EXPECT_EQ(outcome.result.diagnostics.stage, VisualCodeStage::ok) << outcome.name;
