@@ -30,7 +30,7 @@ constexpr double kSameMarkShare = 0.2;
 constexpr double kSameMarkAreaRatio = 1.5;
 // Each refinement moves the fit onto the dots that the one before read; only the clearest first readings get them.
 constexpr int kRefinements = 2;
-constexpr std::size_t kRefinedFits = 8;
+constexpr std::size_t kRefinedFits = 12;
 // Erasures double the repair of doubtful bytes, and lower what is left to notice a wrong repair: a repair of
 // e errors besides the erasures is kept only while 2e + erasures leaves this much parity unused.
 constexpr std::size_t kErasures = 8;
@@ -87,7 +87,8 @@ void addDistinct(std::vector<Blob>& blobs, const std::vector<Blob>& level) {
     }
 }
 
-// The blobs of the triples, best triple first, each once.
+// The blobs of the triples, each once, largest first: any blob a marker triple could use, and markers are a
+// code's largest marks.
 std::vector<Blob> blobsOf(std::span<const Triple> triples) {
     std::vector<Blob> blobs;
     for (const Triple& triple : triples) {
@@ -98,6 +99,7 @@ std::vector<Blob> blobsOf(std::span<const Triple> triples) {
             if (!listed) blobs.push_back(blob);
         }
     }
+    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
     return blobs;
 }
 
@@ -180,7 +182,7 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     appendTripleFits(triples, blobs, fits);
     for (const Homography& fit : fits) {
         const DotReading reading = shades.read(fit, slots);
-        std::optional<Bytes> payload = attemptShades(reading);
+        std::optional<Bytes> payload = attemptWithErasures(reading);
         traceDots(view, reading, payload.has_value());
         if (payload) return payload;
         candidates.push_back({fit, clarity(reading)});
@@ -201,6 +203,8 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
 std::optional<Bytes> CodeSearch::readRefined(const ShadeReader& shades, Homography fit, TracedView* view) {
     const std::span<const SlotDirection> slots = tables().slots;
     DotReading reading = shades.read(fit, slots);
+    // The split among neighbours costs a sort per dot: only the clearest readings get it.
+    if (auto payload = attemptWithErasures(splitByNeighbours(reading, tables().neighbours))) return payload;
     for (int round = 0; round < kRefinements; ++round) {
         const std::optional<Homography> refined = shades.refine(fit, reading, slots);
         if (!refined) return std::nullopt;
