@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "visual_code/decoder.h"
+#include "visual_code/format.h"
 
 namespace zelvio {
 namespace {
@@ -233,6 +234,26 @@ TEST(VisualCodeCorpusTest, LaterPassesOnlyReadWhatTheFirstMisses) {
         }
     }
     std::printf("corpus: %d pictures read by the later passes only\n", readLater);
+}
+
+// A trace holds every image searched, first pass and later ones, and the dots of the reading that succeeded.
+TEST(VisualCodeCorpusTest, ATraceShowsEveryImageSearched) {
+    const auto later = std::find_if(corpus().begin(), corpus().end(), [](const Outcome& outcome) {
+        return outcome.firstPass && !outcome.firstPass->payload && outcome.result.payload;
+    });
+    ASSERT_NE(later, corpus().end());
+    DecodeTrace trace;
+    const VisualCodeDecodeResult traced =
+        VisualCodeDecoder().decodeDetailed(asBytes(readText(kCorpus / later->name)), &trace);
+    EXPECT_EQ(traced.payload, later->result.payload);
+    ASSERT_FALSE(trace.views.empty());
+    EXPECT_EQ(trace.views.front().label, "first-center-rot0-zoom");  // the neighbourhood of its best triple, first
+    const TracedView& last = trace.views.back();
+    EXPECT_EQ(last.label, "local-full");
+    EXPECT_EQ(last.dots.size(), VisualCodeFormat::kDataBits);
+    EXPECT_EQ(last.ink.pixels.size(), last.gray.pixels.size());
+    for (const TracedView& view : trace.views)
+        EXPECT_EQ(view.gray.width * view.gray.height, static_cast<int>(view.gray.pixels.size()));
 }
 
 }  // namespace
