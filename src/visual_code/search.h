@@ -17,9 +17,6 @@
 
 namespace zelvio {
 
-// Whether a triple's blobs may stand for the code markers in any order, or stand in their order.
-enum class TripleOrder { any, markers };
-
 class CodeSearch {
 public:
     // Views of the images searched are added to `trace` when there is one.
@@ -33,8 +30,7 @@ public:
     std::optional<Bytes> readLocally(const GrayImage& gray, const std::string& label);
     // The given triples of one image, whose ink is what lies at or below the threshold.
     std::optional<Bytes> readTriples(const GrayImage& gray, int threshold, std::span<const Blob> blobs,
-                                     std::span<const Triple> triples, const std::string& label,
-                                     TripleOrder order = TripleOrder::any);
+                                     std::span<const Triple> triples, const std::string& label);
 
     // The stage reached so far, with the threshold of the image searched last.
     const VisualCodeDecodeDiagnostics& diagnostics() const { return diagnostics_; }

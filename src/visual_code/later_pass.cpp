@@ -1,0 +1,191 @@
+// The search's later pass, for pictures the first one cannot read: CodeSearch::readLocally and what it uses.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "visual_code/quads.h"
+#include "visual_code/search.h"
+#include "visual_code/search_tables.h"
+#include "visual_code/threshold.h"
+
+namespace zelvio {
+namespace {
+
+// Markers of small codes are a few pixels across; the largest of what passes are the likeliest.
+constexpr ComponentLimits kLocalMarkerLimits{.minAreaShare = 0, .maxAreaShare = 0.05, .minArea = 12, .minFill = 0.5};
+// Ink by several margins below the local mean: blur runs a marker into its neighbouring dots at the mildest,
+// while faint markers only show at it. Each level's blobs are candidates.
+constexpr std::array<double, 3> kLocalDarkerShares{0.12, 0.25, 0.4};
+constexpr double kSameMarkShare = 0.2;
+constexpr double kSameMarkAreaRatio = 1.5;
+// Each refinement moves the fit onto the dots that the one before read; only the clearest first readings get them.
+constexpr int kRefinements = 2;
+constexpr std::size_t kRefinedFits = 12;
+// Erasures double the repair of doubtful bytes, and lower what is left to notice a wrong repair: a repair of
+// e errors besides the erasures is kept only while 2e + erasures leaves this much parity unused.
+constexpr std::size_t kErasures = 8;
+constexpr std::size_t kSpareParity = 4;
+
+// A mark that two levels see alike (the same center within a fifth of its radius, areas within half of each
+// other) counts once, as its larger version.
+void addDistinct(std::vector<Blob>& blobs, const std::vector<Blob>& level) {
+    for (const Blob& blob : level) {
+        const auto same = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& other) {
+            const double radius = std::sqrt(std::max(blob.area, other.area) / std::numbers::pi);
+            const double ratio = static_cast<double>(std::max(blob.area, other.area)) / std::min(blob.area, other.area);
+            return dist(blob, other) < kSameMarkShare * radius && ratio < kSameMarkAreaRatio;
+        });
+        if (same == blobs.end()) {
+            blobs.push_back(blob);
+        } else if (blob.area > same->area) {
+            *same = blob;
+        }
+    }
+}
+
+// The blobs of the triples, each once, largest first: any blob a marker triple could use, and markers are a
+// code's largest marks.
+std::vector<Blob> blobsOf(std::span<const Triple> triples) {
+    std::vector<Blob> blobs;
+    for (const Triple& triple : triples) {
+        for (const Blob& blob : triple) {
+            const bool listed = std::any_of(blobs.begin(), blobs.end(), [&](const Blob& other) {
+                return other.x == blob.x && other.y == blob.y && other.area == blob.area;
+            });
+            if (!listed) blobs.push_back(blob);
+        }
+    }
+    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
+    return blobs;
+}
+
+// The fits each triple suggests, in every assignment to the markers (the sides tell the markers apart, but
+// perspective can swap two similar ones): by the fourth marker where there is one, and affine.
+void appendTripleFits(std::span<const Triple> triples, std::span<const Blob> blobs, std::vector<Homography>& fits) {
+    const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
+    const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
+    for (const Triple& triple : triples) {
+        const double meanSide =
+            (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
+        for (const auto& permutation : kPermutations) {
+            const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
+            const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
+            const std::optional<AffineFit> fit = solveAffine(codeMarkers, centers);
+            if (!fit) continue;
+            if (const std::optional<Blob> fourth =
+                    nearestBlob(blobs, matched, fit->map(fourthMarker), meanSide * kFourthMarkerReach)) {
+                const std::optional<Homography> homography =
+                    solveHomography({codeMarkers[0], codeMarkers[1], codeMarkers[2], fourthMarker},
+                                    {centers[0], centers[1], centers[2], fourth->center()});
+                if (homography) fits.push_back(*homography);
+            }
+            fits.push_back(asHomography(*fit));
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::string& label) {
+    const int threshold = 127;
+    diagnostics_.threshold = threshold;
+    const GrayImage means = boxMean(gray, localReach(gray));
+    std::vector<Blob> found;
+    std::optional<GrayImage> ink;
+    for (const double share : kLocalDarkerShares) {
+        const GrayImage level = localThreshold(gray, means, share);
+        addDistinct(found, largestBlobs(inkComponents(level, threshold, kLocalMarkerLimits), kMaxLocalBlobs));
+        if (!ink) ink = level;
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
+    const std::vector<Blob> blobs(found.begin(),
+                                  found.begin() + static_cast<std::ptrdiff_t>(std::min(found.size(), kMaxLocalBlobs)));
+    countBlobs(blobs);
+    const std::vector<Triple> triples = markerOrderedTriples(blobs);
+    diagnostics_.tripleCount = static_cast<int>(triples.size());
+    diagnostics_.stage = triples.empty() ? VisualCodeStage::blobs : VisualCodeStage::rsFail;
+    TracedView* view = startView(gray, threshold, blobs, label);
+    if (view != nullptr) view->ink = *ink;
+    const ShadeReader shades(gray);
+    const std::span<const SlotDirection> slots = searchTables().slots;
+    // Every fit the blobs suggest is read once; the clearest readings are then moved onto their dots.
+    struct Candidate {
+        Homography fit;
+        double clarity;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<Homography> fits = markerQuads(blobsOf(triples));
+    appendTripleFits(triples, blobs, fits);
+    for (const Homography& fit : fits) {
+        const DotReading reading = shades.read(fit, slots);
+        std::optional<Bytes> payload = attemptWithErasures(reading);
+        traceDots(view, reading, payload.has_value());
+        if (payload) return payload;
+        candidates.push_back({fit, clarity(reading)});
+    }
+    for (const Triple& triple : triples) {
+        const double error = triangleError(triple);
+        diagnostics_.bestTripleError =
+            diagnostics_.bestTripleError ? std::min(*diagnostics_.bestTripleError, error) : error;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.clarity > b.clarity; });
+    for (std::size_t i = 0; i < candidates.size() && i < kRefinedFits; ++i) {
+        if (auto payload = readRefined(shades, candidates[i].fit, view)) return payload;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> CodeSearch::readRefined(const ShadeReader& shades, Homography fit, TracedView* view) {
+    const std::span<const SlotDirection> slots = searchTables().slots;
+    DotReading reading = shades.read(fit, slots);
+    // The split among neighbours costs a sort per dot: only the clearest readings get it.
+    if (auto payload = attemptWithErasures(splitByNeighbours(reading, searchTables().neighbours))) return payload;
+    for (int round = 0; round < kRefinements; ++round) {
+        const std::optional<Homography> refined = shades.refine(fit, reading, slots);
+        if (!refined) return std::nullopt;
+        fit = *refined;
+        reading = shades.read(fit, slots);
+        std::optional<Bytes> payload = attemptShades(reading);
+        traceDots(view, reading, payload.has_value());
+        if (payload) return payload;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> CodeSearch::attemptShades(const DotReading& reading) {
+    if (auto payload = attemptWithErasures(reading)) return payload;
+    return attemptWithErasures(splitByNeighbours(reading, searchTables().neighbours));
+}
+
+std::optional<Bytes> CodeSearch::attemptWithErasures(const DotReading& reading) {
+    // A blank reading repairs to all zeros, which accept turns down like any blank blob.
+    if (auto payload = attempt(reading)) return payload;
+    // A byte is as doubtful as its dot nearest to the split.
+    std::vector<int> doubt(reading.codeword.size(), kDarknessScale);
+    for (std::size_t i = 0; i < reading.darkness.size(); ++i)
+        doubt[i / 8] = std::min(doubt[i / 8], std::abs(reading.darkness[i] - reading.split));
+    std::vector<std::size_t> order(doubt.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return doubt[a] < doubt[b]; });
+    std::vector<std::size_t> erasures(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kErasures));
+    std::sort(erasures.begin(), erasures.end());
+
+    ++diagnostics_.rsAttempts;
+    std::optional<Bytes> decoded =
+        searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes, erasures);
+    if (!decoded) return std::nullopt;
+    // The errors it repaired besides the erasures: the message bytes it changed outside them, and the parity
+    // bytes it would change, found by encoding the repaired message again.
+    const Bytes repaired = searchTables().reedSolomon.encode(*decoded);
+    std::size_t errors = 0;
+    for (std::size_t i = 0; i < repaired.size(); ++i) {
+        if (repaired[i] != reading.codeword[i] && !std::binary_search(erasures.begin(), erasures.end(), i)) ++errors;
+    }
+    if (2 * errors + kErasures + kSpareParity > ReedSolomon::kParityBytes) return std::nullopt;
+    return accept(std::move(decoded));
+}
+
+}  // namespace zelvio
