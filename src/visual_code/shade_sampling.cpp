@@ -190,10 +190,14 @@ ShadeReader::ShadeReader(const GrayImage& gray)
     }
 }
 
-// Bilinear between the four nearest pixels; the edge pixels repeat beyond the picture.
+// Bilinear between the four nearest pixels; the edge pixels repeat beyond the picture (and stand for a point
+// that a degenerate fit sends nowhere).
 double ShadeReader::shadeAt(Point p) const {
-    const double x = std::clamp(p.x, 0.0, static_cast<double>(gray_.width - 1));
-    const double y = std::clamp(p.y, 0.0, static_cast<double>(gray_.height - 1));
+    const auto inside = [](double value, int size) {
+        return value == value ? std::clamp(value, 0.0, static_cast<double>(size - 1)) : 0.0;
+    };
+    const double x = inside(p.x, gray_.width);
+    const double y = inside(p.y, gray_.height);
     const int x0 = static_cast<int>(x);
     const int y0 = static_cast<int>(y);
     const int x1 = std::min(x0 + 1, gray_.width - 1);
