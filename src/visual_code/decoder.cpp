@@ -1,11 +1,10 @@
 #include "visual_code/decoder.h"
 
 #include <chrono>
-#include <string_view>
 
+#include "visual_code/first_pass.h"
 #include "visual_code/image_io.h"
 #include "visual_code/markers.h"
-#include "visual_code/pixels.h"
 #include "visual_code/search.h"
 #include "visual_code/threshold.h"
 
@@ -34,32 +33,11 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes, DecodeT
         diagnostics.elapsedMs = stopwatch.elapsedMs();
         return {std::nullopt, diagnostics};
     }
-    const PixelRows& rows = picture->rows();
-    VisualCodeDecodeResult last;
-    GrayImage full;
-    for (const char* crop : {"center", "full"}) {
-        const bool center = std::string_view(crop) == "center";
-        const PixelRect area = center ? centerCrop(rows.width, rows.height) : PixelRect{0, 0, rows.width, rows.height};
-        const GrayImage gray = toGray8(rows, area, searchSize(area.width, area.height));
-        // Quarter turns keep the histogram and the ink components: both are worked out once per crop.
-        const int threshold = otsu(gray.pixels);
-        const MarkerSearch markers(gray, threshold);
-        for (int turns = 0; turns < 4; ++turns) {
-            CodeSearch search(trace);
-            const std::string label = std::string("first-") + crop + "-rot" + std::to_string(turns);
-            last.payload = search.readImage(gray, turns, threshold, markers.candidates(turns), label);
-            const bool swapped = turns % 2 == 1;
-            last.diagnostics = search.diagnostics().copyWith({.crop = crop,
-                                                              .rotationIndex = turns,
-                                                              .imageWidth = swapped ? gray.height : gray.width,
-                                                              .imageHeight = swapped ? gray.width : gray.height,
-                                                              .elapsedMs = stopwatch.elapsedMs()});
-            if (last.payload) return last;
-        }
-        if (!center) full = gray;
-    }
-    if (passes_ == DecodePasses::firstOnly) return last;
+    FirstPassResult first = runFirstPass(picture->rows(), trace);
+    first.result.diagnostics.elapsedMs = stopwatch.elapsedMs();
+    if (first.result.payload || passes_ == DecodePasses::firstOnly) return std::move(first.result);
     // A miss of every pass reports the first pass's search, which says most about the picture.
+    const GrayImage& full = *first.full;
     CodeSearch search(trace);
     if (std::optional<Bytes> payload = search.readLocally(full, "local-full")) {
         return {std::move(payload), search.diagnostics().copyWith({.crop = "full",
@@ -68,8 +46,8 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes, DecodeT
                                                                    .imageHeight = full.height,
                                                                    .elapsedMs = stopwatch.elapsedMs()})};
     }
-    last.diagnostics.elapsedMs = stopwatch.elapsedMs();
-    return last;
+    first.result.diagnostics.elapsedMs = stopwatch.elapsedMs();
+    return std::move(first.result);
 }
 
 VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GrayImage& gray) const {

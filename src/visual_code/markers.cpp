@@ -1,8 +1,10 @@
 #include "visual_code/markers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "visual_code/ink_bits.h"
 #include "visual_code/rounding.h"
 
 namespace zelvio {
@@ -87,6 +89,19 @@ void sortLargestFirst(std::vector<Blob>& blobs, std::size_t count = kMaxBlobs) {
     if (blobs.size() > count) blobs.resize(count);
 }
 
+// The first pixel at or after `from` whose bit is `ink`, or `width` when there is none. The bits past the
+// row's end are 0, and one spare zero word follows.
+int nextPixel(std::span<const std::uint64_t> words, int from, int width, bool ink) {
+    const auto word = [&](std::size_t i) { return ink ? littleEndian(words[i]) : ~littleEndian(words[i]); };
+    std::size_t index = static_cast<std::size_t>(from) / 64;
+    std::uint64_t bits = word(index) & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++index * 64 >= static_cast<std::size_t>(width)) return width;
+        bits = word(index);
+    }
+    return std::min(width, static_cast<int>(index * 64) + std::countr_zero(bits));
+}
+
 }  // namespace
 
 // Runs of ink joined row by row: two runs touch when they overlap or meet diagonally.
@@ -96,17 +111,15 @@ std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold, co
     std::vector<Run> runs;
     DisjointSets sets;
     std::size_t previousRow = 0;
+    std::vector<std::uint64_t> rowBits(static_cast<std::size_t>(w) / 64 + 2, 0);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * w;
+        packInkRow({gray.pixels.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w)}, threshold,
+                   reinterpret_cast<std::uint8_t*>(rowBits.data()));
         const std::size_t rowStart = runs.size();
         std::size_t above = previousRow;
-        for (int x = 0; x < w;) {
-            if (row[x] > threshold) {
-                ++x;
-                continue;
-            }
+        for (int x = nextPixel(rowBits, 0, w, true); x < w; x = nextPixel(rowBits, x, w, true)) {
             const int first = x;
-            while (x < w && row[x] <= threshold) ++x;
+            x = nextPixel(rowBits, x, w, false);
             const Run run{y, first, x - 1};
             const std::size_t index = sets.add();
             runs.push_back(run);

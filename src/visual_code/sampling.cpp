@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "visual_code/ink_bits.h"
 #include "visual_code/rounding.h"
 #include "visual_code/threshold.h"
 
@@ -25,17 +26,6 @@ constexpr std::array<std::uint16_t, 256> kBitTable = [] {
     }
     return table;
 }();
-
-// Little-endian byte order, so that bit x % 8 of byte x / 8 becomes bit x of the word.
-std::uint64_t littleEndian(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return word;
-    } else {
-        std::uint64_t swapped = 0;
-        for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
-        return swapped;
-    }
-}
 
 struct Span {
     std::int64_t count = 0;      // ink pixels
@@ -213,10 +203,8 @@ InkRows::InkRows(const GrayImage& gray, int threshold)
 const std::uint8_t* InkRows::pack(int y) const {
     std::uint8_t* bits = bits_.data() + static_cast<std::size_t>(y) * stride_;
     ready_[static_cast<std::size_t>(y)] = 1;
-    const std::uint8_t* pixels = gray_.pixels.data() + static_cast<std::size_t>(y) * gray_.width;
-    for (int x = 0; x < gray_.width; ++x) {
-        if (pixels[x] <= threshold_) bits[x >> 3] |= static_cast<std::uint8_t>(1u << (x & 7));
-    }
+    packInkRow({gray_.pixels.data() + static_cast<std::size_t>(y) * gray_.width, static_cast<std::size_t>(gray_.width)},
+               threshold_, bits);
     return bits;
 }
 

@@ -46,7 +46,7 @@ void traceDots(TracedView* view, const DotReading& reading, bool force) {
         view->dots.push_back({reading.centers[i], reading.darkness[i] > reading.split});
 }
 
-CodeSearch::CodeSearch(DecodeTrace* trace) : trace_(trace) {
+CodeSearch::CodeSearch(DecodeTrace* trace, const std::atomic<bool>* abandoned) : trace_(trace), abandoned_(abandoned) {
     diagnostics_.crop = "full";
 }
 
@@ -81,6 +81,7 @@ std::optional<Bytes> CodeSearch::readImage(const GrayImage& unturned, int quarte
     const std::optional<GrayImage> turnedCopy =
         quarterTurns == 0 ? std::nullopt : std::optional(rotateClockwise(unturned, quarterTurns));
     const GrayImage& gray = turnedCopy ? *turnedCopy : unturned;
+    if (abandoned()) return std::nullopt;
 
     if (const std::optional<GrayImage> normalized = normalizeFromMarkers(gray, triples.front())) {
         const int zoomThreshold = otsu(normalized->pixels);
@@ -111,6 +112,7 @@ std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshol
             (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
         const int radius = std::max(1, roundToInt(meanSide * kSampleRadiusShare));
         for (const auto& permutation : kPermutations) {
+            if (abandoned()) return std::nullopt;
             const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
             const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
             const std::optional<AffineFit> fit = solveAffine(codeMarkers, centers);

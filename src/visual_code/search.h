@@ -2,6 +2,7 @@
 // One image's search for a circle: marker triples, affine and perspective fits, dot samplings and Reed–Solomon,
 // keeping the tally that the diagnostics report.
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,8 +20,9 @@ namespace zelvio {
 
 class CodeSearch {
 public:
-    // Views of the images searched are added to `trace` when there is one.
-    explicit CodeSearch(DecodeTrace* trace = nullptr);
+    // Views of the images searched are added to `trace` when there is one. Once `abandoned` is set the search
+    // stops at its next fit and reports a miss: its result can no longer matter.
+    explicit CodeSearch(DecodeTrace* trace = nullptr, const std::atomic<bool>* abandoned = nullptr);
 
     // The candidates of an image at its threshold: the neighbourhood of the best triple zoomed in, then the image
     // itself. The image is turned clockwise by quarterTurns first, and only when its pixels are needed.
@@ -46,9 +48,11 @@ private:
     std::optional<Bytes> readRefined(const ShadeReader& shades, Homography fit, TracedView* view);
     TracedView* startView(const GrayImage& gray, int threshold, std::span<const Blob> blobs, const std::string& label);
     void countBlobs(std::span<const Blob> blobs);
+    bool abandoned() const { return abandoned_ != nullptr && abandoned_->load(std::memory_order_relaxed); }
 
     VisualCodeDecodeDiagnostics diagnostics_;
     DecodeTrace* trace_;
+    const std::atomic<bool>* abandoned_;
 };
 
 }  // namespace zelvio

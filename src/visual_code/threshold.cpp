@@ -52,8 +52,19 @@ int otsuOnHistogram(std::span<const std::int64_t> histogram, int initial) {
 }  // namespace
 
 int otsu(std::span<const std::uint8_t> gray) {
+    // Four partial counts, so that runs of one value do not wait on their own increments.
+    std::array<std::array<std::int64_t, 256>, 4> partial{};
+    std::size_t i = 0;
+    for (; i + 4 <= gray.size(); i += 4) {
+        ++partial[0][gray[i]];
+        ++partial[1][gray[i + 1]];
+        ++partial[2][gray[i + 2]];
+        ++partial[3][gray[i + 3]];
+    }
+    for (; i < gray.size(); ++i) ++partial[0][gray[i]];
     std::array<std::int64_t, 256> histogram{};
-    for (const std::uint8_t value : gray) ++histogram[value];
+    for (std::size_t v = 0; v < histogram.size(); ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     return otsuOnHistogram(histogram, kGrayDefault);
 }
 

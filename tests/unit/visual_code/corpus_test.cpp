@@ -254,6 +254,16 @@ TEST(VisualCodeCorpusTest, ATraceShowsEveryImageSearched) {
     EXPECT_EQ(last.ink.pixels.size(), last.gray.pixels.size());
     for (const TracedView& view : trace.views)
         EXPECT_EQ(view.gray.width * view.gray.height, static_cast<int>(view.gray.pixels.size()));
+    // The first pass's images are searched side by side; the trace still lists them in search order.
+    std::vector<std::string> images;
+    for (const TracedView& view : trace.views) {
+        const std::string image = view.label.substr(0, view.label.find("-zoom"));
+        if (images.empty() || images.back() != image) images.push_back(image);
+    }
+    const std::vector<std::string> order{"first-center-rot0", "first-center-rot1", "first-center-rot2",
+                                         "first-center-rot3", "first-full-rot0",   "first-full-rot1",
+                                         "first-full-rot2",   "first-full-rot3",   "local-full"};
+    EXPECT_EQ(images, order);
 }
 
 }  // namespace

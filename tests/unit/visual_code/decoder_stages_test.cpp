@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 
 #include "visual_code/format.h"
 #include "visual_code/geometry.h"
+#include "visual_code/ink_bits.h"
 #include "visual_code/markers.h"
 #include "visual_code/normalize.h"
 #include "visual_code/pixels.h"
@@ -47,6 +51,80 @@ TEST(ThresholdTest, OtsuSplitDefaultsAndStaysWithinItsBounds) {
 TEST(ThresholdTest, ContrastBoostStretchesAroundTheMiddle) {
     GrayImage image{5, 1, {0, 100, 128, 150, 255}};
     EXPECT_EQ(contrastBoost(image).pixels, (std::vector<std::uint8_t>{0, 83, 128, 163, 255}));
+}
+
+// Eight pixels are compared per step without borrows between bytes: the values around 127/128 and the
+// extremes are where such a comparison goes wrong.
+TEST(InkBitsTest, EveryThresholdMatchesThePixelByPixelComparison) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 257; ++i) pixels.push_back(static_cast<std::uint8_t>((i * 37 + 11) % 256));
+    pixels[3] = 0;
+    pixels[20] = 127;
+    pixels[21] = 128;
+    pixels[64] = 255;
+    for (const std::size_t width : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 257u}) {
+        for (int threshold = 0; threshold <= 255; ++threshold) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", threshold " << threshold);
+            std::vector<std::uint8_t> bits((width + 7) / 8, 0xAA);
+            packInkRow({pixels.data(), width}, threshold, bits.data());
+            for (std::size_t x = 0; x < bits.size() * 8; ++x) {
+                const bool ink = x < width && pixels[x] <= threshold;
+                ASSERT_EQ((bits[x / 8] >> (x % 8)) & 1, ink ? 1 : 0) << "pixel " << x;
+            }
+        }
+    }
+}
+
+// Runs are found 64 pixels at a time: components that cross those boundaries and the image's right edge
+// must come out as a pixel-by-pixel flood fill finds them.
+TEST(MarkerCandidatesTest, ComponentsMatchAFloodFillOnNoise) {
+    constexpr int kWidth = 150;
+    constexpr int kHeight = 40;
+    std::mt19937 random(7);
+    GrayImage image = flat(kWidth, kHeight, 255);
+    for (std::uint8_t& value : image.pixels) value = random() % 100 < 45 ? 0 : 255;
+
+    using Found = std::tuple<std::int64_t, std::int64_t, std::int64_t>;  // count, sum of columns, sum of rows
+    std::vector<Found> expected;
+    std::vector<bool> seen(image.pixels.size(), false);
+    for (std::size_t start = 0; start < image.pixels.size(); ++start) {
+        if (seen[start] || image.pixels[start] != 0) continue;
+        std::int64_t count = 0, sumX = 0, sumY = 0;
+        int minX = kWidth, maxX = 0, minY = kHeight, maxY = 0;
+        std::vector<std::size_t> stack{start};
+        seen[start] = true;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(at % kWidth);
+            const int y = static_cast<int>(at / kWidth);
+            ++count;
+            sumX += x;
+            sumY += y;
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
+                    const std::size_t next = static_cast<std::size_t>(ny) * kWidth + nx;
+                    if (seen[next] || image.pixels[next] != 0) continue;
+                    seen[next] = true;
+                    stack.push_back(next);
+                }
+            }
+        }
+        const double aspect = static_cast<double>(maxX - minX + 1) / (maxY - minY + 1);
+        if (aspect >= 0.5 && aspect <= 2.0) expected.emplace_back(count, sumX, sumY);
+    }
+
+    const ComponentLimits everything{.minAreaShare = 0, .maxAreaShare = 1, .minArea = 1, .minFill = 0};
+    std::vector<Found> found;
+    for (const InkComponent& c : inkComponents(image, 127, everything)) found.emplace_back(c.count, c.sumX, c.sumY);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_GT(expected.size(), 50u);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(MarkerCandidatesTest, AppliesTheSizeAndShapeTests) {
