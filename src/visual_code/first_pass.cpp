@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <future>
 #include <mutex>
-#include <thread>
 
+#include "visual_code/in_order_race.h"
 #include "visual_code/markers.h"
 #include "visual_code/search.h"
 #include "visual_code/threshold.h"
@@ -15,11 +13,7 @@ namespace zelvio {
 namespace {
 
 constexpr std::array<const char*, 2> kCrops{"center", "full"};
-constexpr int kTurns = 4;
-constexpr int kImages = static_cast<int>(kCrops.size()) * kTurns;
-// The first image reads most pictures; more threads than this mostly search images that no longer matter, and
-// a phone's camera and interface need cores too.
-constexpr unsigned kMaxThreads = 4;
+constexpr std::size_t kTurns = 4;
 
 // One crop's gray image, threshold and ink components, made by whichever thread needs them first. Quarter turns
 // keep the histogram and the ink components, so the four turns share them.
@@ -55,21 +49,16 @@ struct ImageOutcome {
     DecodeTrace trace;
 };
 
-class ParallelFirstPass {
+class FirstPass {
 public:
-    ParallelFirstPass(const PixelRows& picture, bool tracing)
+    FirstPass(const PixelRows& picture, bool tracing)
         : crops_{CropImage(picture, true), CropImage(picture, false)}, tracing_(tracing) {}
 
-    // Takes images in order until none is left that could still decide.
-    void work() {
-        for (int image = next_.fetch_add(1); image < kImages && image < firstRead_.load(); image = next_.fetch_add(1))
-            search(image);
-    }
-
-    FirstPassResult finish(DecodeTrace* trace) {
-        const int decided = std::min(firstRead_.load(), kImages - 1);
+    FirstPassResult run(DecodeTrace* trace) {
+        race_.run([this](std::size_t image) { return search(image); });
+        const std::size_t decided = std::min(race_.decided(), outcomes_.size() - 1);
         if (trace != nullptr) {
-            for (int image = 0; image <= decided; ++image) {
+            for (std::size_t image = 0; image <= decided; ++image) {
                 for (TracedView& view : outcomes_[image].trace.views) trace->views.push_back(std::move(view));
             }
         }
@@ -79,11 +68,12 @@ public:
     }
 
 private:
-    void search(int image) {
-        const int crop = image / kTurns;
-        const int turns = image % kTurns;
+    bool search(std::size_t image) {
+        const std::size_t crop = image / kTurns;
+        const int turns = static_cast<int>(image % kTurns);
         const CropImage& source = crops_[crop].ready();
-        CodeSearch search(tracing_ ? &outcomes_[image].trace : nullptr, &abandoned_[image]);
+        CodeSearch search(tracing_ ? &outcomes_[image].trace : nullptr,
+                          [this, image] { return race_.overtaken(image); });
         const std::string label = std::string("first-") + kCrops[crop] + "-rot" + std::to_string(turns);
         const GrayImage& gray = source.gray();
         VisualCodeDecodeResult& result = outcomes_[image].result;
@@ -93,37 +83,19 @@ private:
                                                             .rotationIndex = turns,
                                                             .imageWidth = swapped ? gray.height : gray.width,
                                                             .imageHeight = swapped ? gray.width : gray.height});
-        if (result.payload) settle(image);
-    }
-
-    // Images after one that read can no longer decide: those still running give up.
-    void settle(int image) {
-        int earliest = firstRead_.load();
-        while (image < earliest && !firstRead_.compare_exchange_weak(earliest, image)) {
-        }
-        for (int later = image + 1; later < kImages; ++later) abandoned_[later].store(true);
+        return result.payload.has_value();
     }
 
     std::array<CropImage, kCrops.size()> crops_;
     bool tracing_;
-    std::array<ImageOutcome, kImages> outcomes_{};
-    std::array<std::atomic<bool>, kImages> abandoned_{};
-    std::atomic<int> next_{0};
-    std::atomic<int> firstRead_{kImages};
+    std::array<ImageOutcome, kCrops.size() * kTurns> outcomes_{};
+    InOrderRace race_{outcomes_.size()};
 };
 
 }  // namespace
 
 FirstPassResult runFirstPass(const PixelRows& picture, DecodeTrace* trace) {
-    ParallelFirstPass pass(picture, trace != nullptr);
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    {
-        std::vector<std::future<void>> helpers;
-        for (unsigned i = 1; i < threads; ++i) helpers.push_back(std::async(std::launch::async, [&] { pass.work(); }));
-        pass.work();
-        for (std::future<void>& helper : helpers) helper.get();
-    }
-    return pass.finish(trace);
+    return FirstPass(picture, trace != nullptr).run(trace);
 }
 
 }  // namespace zelvio

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <numbers>
 
+#include "visual_code/in_order_race.h"
 #include "visual_code/quads.h"
 #include "visual_code/search.h"
 #include "visual_code/search_tables.h"
@@ -86,19 +88,100 @@ void appendTripleFits(std::span<const Triple> triples, std::span<const Blob> blo
     }
 }
 
+// The Reed–Solomon decodes of one fit's readings, counted.
+class Repairs {
+public:
+    int attempts() const { return attempts_; }
+
+    // A plain decode, then one with the least certain bytes as erasures.
+    std::optional<Bytes> withErasures(const DotReading& reading) {
+        ++attempts_;
+        if (auto payload = validBlob(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes)))
+            return payload;
+        // A byte is as doubtful as its dot nearest to the split.
+        std::vector<int> doubt(reading.codeword.size(), kDarknessScale);
+        for (std::size_t i = 0; i < reading.darkness.size(); ++i)
+            doubt[i / 8] = std::min(doubt[i / 8], std::abs(reading.darkness[i] - reading.split));
+        std::vector<std::size_t> order(doubt.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return doubt[a] < doubt[b]; });
+        std::vector<std::size_t> erasures(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kErasures));
+        std::sort(erasures.begin(), erasures.end());
+
+        ++attempts_;
+        std::optional<Bytes> decoded =
+            searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes, erasures);
+        if (!decoded) return std::nullopt;
+        // The errors it repaired besides the erasures: the message bytes it changed outside them, and the parity
+        // bytes it would change, found by encoding the repaired message again.
+        const Bytes repaired = searchTables().reedSolomon.encode(*decoded);
+        std::size_t errors = 0;
+        for (std::size_t i = 0; i < repaired.size(); ++i) {
+            if (repaired[i] != reading.codeword[i] && !std::binary_search(erasures.begin(), erasures.end(), i))
+                ++errors;
+        }
+        if (2 * errors + kErasures + kSpareParity > ReedSolomon::kParityBytes) return std::nullopt;
+        return validBlob(std::move(decoded));
+    }
+
+    // Split over all dots, then dot by dot among their neighbours.
+    std::optional<Bytes> withShades(const DotReading& reading) {
+        if (auto payload = withErasures(reading)) return payload;
+        return withErasures(splitByNeighbours(reading, searchTables().neighbours));
+    }
+
+private:
+    int attempts_ = 0;
+};
+
+// One reading where the fit puts the dots.
+FitOutcome readFit(const ShadeReader& shades, const Homography& fit, bool shown) {
+    DotReading reading = shades.read(fit, searchTables().slots);
+    Repairs repairs;
+    FitOutcome outcome{repairs.withErasures(reading), 0, clarity(reading), std::nullopt};
+    outcome.attempts = repairs.attempts();
+    if (shown) outcome.shown = std::move(reading);
+    return outcome;
+}
+
+// Reads the dots by their shades where the fit puts them, moving the fit onto the dots found each time.
+FitOutcome readRefined(const ShadeReader& shades, Homography fit) {
+    const std::span<const SlotDirection> slots = searchTables().slots;
+    Repairs repairs;
+    FitOutcome outcome;
+    DotReading reading = shades.read(fit, slots);
+    // The split among neighbours costs a sort per dot: only the clearest readings get it.
+    outcome.payload = repairs.withErasures(splitByNeighbours(reading, searchTables().neighbours));
+    for (int round = 0; round < kRefinements && !outcome.payload; ++round) {
+        const std::optional<Homography> refined = shades.refine(fit, reading, slots);
+        if (!refined) break;
+        fit = *refined;
+        reading = shades.read(fit, slots);
+        outcome.payload = repairs.withShades(reading);
+        if (outcome.payload) outcome.shown = reading;
+    }
+    outcome.attempts = repairs.attempts();
+    return outcome;
+}
+
 }  // namespace
 
 std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::string& label) {
     const int threshold = 127;
     diagnostics_.threshold = threshold;
+    // The shades are worked out beside the marker search: both read the whole image.
+    std::future<ShadeReader> shadesReady = std::async(std::launch::async, [&gray] { return ShadeReader(gray); });
     const GrayImage means = boxMean(gray, localReach(gray));
-    std::vector<Blob> found;
+    std::array<std::vector<Blob>, kLocalDarkerShares.size()> levels;
     std::optional<GrayImage> ink;
-    for (const double share : kLocalDarkerShares) {
-        const GrayImage level = localThreshold(gray, means, share);
-        addDistinct(found, largestBlobs(inkComponents(level, threshold, kLocalMarkerLimits), kMaxLocalBlobs));
-        if (!ink) ink = level;
-    }
+    InOrderRace(levels.size()).run([&](std::size_t i) {
+        GrayImage level = localThreshold(gray, means, kLocalDarkerShares[i]);
+        levels[i] = largestBlobs(inkComponents(level, threshold, kLocalMarkerLimits), kMaxLocalBlobs);
+        if (i == 0 && trace_ != nullptr) ink = std::move(level);
+        return false;
+    });
+    std::vector<Blob> found;
+    for (const std::vector<Blob>& level : levels) addDistinct(found, level);
     std::stable_sort(found.begin(), found.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
     const std::vector<Blob> blobs(found.begin(),
                                   found.begin() + static_cast<std::ptrdiff_t>(std::min(found.size(), kMaxLocalBlobs)));
@@ -107,23 +190,26 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     diagnostics_.tripleCount = static_cast<int>(triples.size());
     diagnostics_.stage = triples.empty() ? VisualCodeStage::blobs : VisualCodeStage::rsFail;
     TracedView* view = startView(gray, threshold, blobs, label);
-    if (view != nullptr) view->ink = *ink;
-    const ShadeReader shades(gray);
-    const std::span<const SlotDirection> slots = searchTables().slots;
+    if (view != nullptr) view->ink = std::move(*ink);
+    const ShadeReader shades = shadesReady.get();
+
     // Every fit the blobs suggest is read once; the clearest readings are then moved onto their dots.
+    std::vector<Homography> fits = markerQuads(blobsOf(triples));
+    appendTripleFits(triples, blobs, fits);
+    std::vector<FitOutcome> readings(fits.size());
+    InOrderRace firstReadings(fits.size());
+    firstReadings.run([&](std::size_t i) {
+        readings[i] = readFit(shades, fits[i], view != nullptr);
+        return readings[i].payload.has_value();
+    });
     struct Candidate {
         Homography fit;
         double clarity;
     };
     std::vector<Candidate> candidates;
-    std::vector<Homography> fits = markerQuads(blobsOf(triples));
-    appendTripleFits(triples, blobs, fits);
-    for (const Homography& fit : fits) {
-        const DotReading reading = shades.read(fit, slots);
-        std::optional<Bytes> payload = attemptWithErasures(reading);
-        traceDots(view, reading, payload.has_value());
-        if (payload) return payload;
-        candidates.push_back({fit, clarity(reading)});
+    for (std::size_t i = 0; i < fits.size() && i <= firstReadings.decided(); ++i) {
+        if (auto payload = tally(readings[i], view)) return payload;
+        candidates.push_back({fits[i], readings[i].clarity});
     }
     for (const Triple& triple : triples) {
         const double error = triangleError(triple);
@@ -132,60 +218,23 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.clarity > b.clarity; });
-    for (std::size_t i = 0; i < candidates.size() && i < kRefinedFits; ++i) {
-        if (auto payload = readRefined(shades, candidates[i].fit, view)) return payload;
+    std::vector<FitOutcome> refined(std::min(candidates.size(), kRefinedFits));
+    InOrderRace refinements(refined.size());
+    refinements.run([&](std::size_t i) {
+        refined[i] = readRefined(shades, candidates[i].fit);
+        return refined[i].payload.has_value();
+    });
+    for (std::size_t i = 0; i < refined.size() && i <= refinements.decided(); ++i) {
+        if (auto payload = tally(refined[i], view)) return payload;
     }
     return std::nullopt;
 }
 
-std::optional<Bytes> CodeSearch::readRefined(const ShadeReader& shades, Homography fit, TracedView* view) {
-    const std::span<const SlotDirection> slots = searchTables().slots;
-    DotReading reading = shades.read(fit, slots);
-    // The split among neighbours costs a sort per dot: only the clearest readings get it.
-    if (auto payload = attemptWithErasures(splitByNeighbours(reading, searchTables().neighbours))) return payload;
-    for (int round = 0; round < kRefinements; ++round) {
-        const std::optional<Homography> refined = shades.refine(fit, reading, slots);
-        if (!refined) return std::nullopt;
-        fit = *refined;
-        reading = shades.read(fit, slots);
-        std::optional<Bytes> payload = attemptShades(reading);
-        traceDots(view, reading, payload.has_value());
-        if (payload) return payload;
-    }
-    return std::nullopt;
-}
-
-std::optional<Bytes> CodeSearch::attemptShades(const DotReading& reading) {
-    if (auto payload = attemptWithErasures(reading)) return payload;
-    return attemptWithErasures(splitByNeighbours(reading, searchTables().neighbours));
-}
-
-std::optional<Bytes> CodeSearch::attemptWithErasures(const DotReading& reading) {
-    // A blank reading repairs to all zeros, which accept turns down like any blank blob.
-    if (auto payload = attempt(reading)) return payload;
-    // A byte is as doubtful as its dot nearest to the split.
-    std::vector<int> doubt(reading.codeword.size(), kDarknessScale);
-    for (std::size_t i = 0; i < reading.darkness.size(); ++i)
-        doubt[i / 8] = std::min(doubt[i / 8], std::abs(reading.darkness[i] - reading.split));
-    std::vector<std::size_t> order(doubt.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return doubt[a] < doubt[b]; });
-    std::vector<std::size_t> erasures(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kErasures));
-    std::sort(erasures.begin(), erasures.end());
-
-    ++diagnostics_.rsAttempts;
-    std::optional<Bytes> decoded =
-        searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes, erasures);
-    if (!decoded) return std::nullopt;
-    // The errors it repaired besides the erasures: the message bytes it changed outside them, and the parity
-    // bytes it would change, found by encoding the repaired message again.
-    const Bytes repaired = searchTables().reedSolomon.encode(*decoded);
-    std::size_t errors = 0;
-    for (std::size_t i = 0; i < repaired.size(); ++i) {
-        if (repaired[i] != reading.codeword[i] && !std::binary_search(erasures.begin(), erasures.end(), i)) ++errors;
-    }
-    if (2 * errors + kErasures + kSpareParity > ReedSolomon::kParityBytes) return std::nullopt;
-    return accept(std::move(decoded));
+std::optional<Bytes> CodeSearch::tally(FitOutcome& outcome, TracedView* view) {
+    diagnostics_.rsAttempts += outcome.attempts;
+    if (outcome.shown) traceDots(view, *outcome.shown, outcome.payload.has_value());
+    if (outcome.payload) diagnostics_.stage = VisualCodeStage::ok;
+    return std::move(outcome.payload);
 }
 
 }  // namespace zelvio

@@ -46,7 +46,8 @@ void traceDots(TracedView* view, const DotReading& reading, bool force) {
         view->dots.push_back({reading.centers[i], reading.darkness[i] > reading.split});
 }
 
-CodeSearch::CodeSearch(DecodeTrace* trace, const std::atomic<bool>* abandoned) : trace_(trace), abandoned_(abandoned) {
+CodeSearch::CodeSearch(DecodeTrace* trace, std::function<bool()> abandoned)
+    : trace_(trace), abandoned_(std::move(abandoned)) {
     diagnostics_.crop = "full";
 }
 
@@ -144,12 +145,14 @@ std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshol
 std::optional<Bytes> CodeSearch::attempt(const DotReading& reading) {
     ++diagnostics_.rsAttempts;
     if (allZero(reading.codeword)) return std::nullopt;
-    return accept(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes));
+    std::optional<Bytes> payload =
+        validBlob(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes));
+    if (payload) diagnostics_.stage = VisualCodeStage::ok;
+    return payload;
 }
 
-std::optional<Bytes> CodeSearch::accept(std::optional<Bytes> decoded) {
+std::optional<Bytes> validBlob(std::optional<Bytes> decoded) {
     if (!decoded || decoded->size() != VisualCodeFormat::kBlobBytes || allZero(*decoded)) return std::nullopt;
-    diagnostics_.stage = VisualCodeStage::ok;
     return decoded;
 }
 

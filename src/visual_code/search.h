@@ -2,7 +2,7 @@
 // One image's search for a circle: marker triples, affine and perspective fits, dot samplings and Reed–Solomon,
 // keeping the tally that the diagnostics report.
 
-#include <atomic>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,16 +13,24 @@
 #include "visual_code/gray_image.h"
 #include "visual_code/markers.h"
 #include "visual_code/sampling.h"
-#include "visual_code/shade_sampling.h"
 #include "visual_code/triples.h"
 
 namespace zelvio {
 
+// What reading one fit of the later pass found, worked out apart from any search so that fits can be read side
+// by side.
+struct FitOutcome {
+    std::optional<Bytes> payload;
+    int attempts = 0;  // Reed–Solomon decodes run
+    double clarity = 0;
+    std::optional<DotReading> shown;  // the reading a trace shows for it
+};
+
 class CodeSearch {
 public:
-    // Views of the images searched are added to `trace` when there is one. Once `abandoned` is set the search
+    // Views of the images searched are added to `trace` when there is one. Once `abandoned` says so the search
     // stops at its next fit and reports a miss: its result can no longer matter.
-    explicit CodeSearch(DecodeTrace* trace = nullptr, const std::atomic<bool>* abandoned = nullptr);
+    explicit CodeSearch(DecodeTrace* trace = nullptr, std::function<bool()> abandoned = {});
 
     // The candidates of an image at its threshold: the neighbourhood of the best triple zoomed in, then the image
     // itself. The image is turned clockwise by quarterTurns first, and only when its pixels are needed.
@@ -39,20 +47,15 @@ public:
 
 private:
     std::optional<Bytes> attempt(const DotReading& reading);
-    // The same, then with the least certain bytes as erasures.
-    std::optional<Bytes> attemptWithErasures(const DotReading& reading);
-    // A shade reading split over all dots, then dot by dot among its neighbours.
-    std::optional<Bytes> attemptShades(const DotReading& reading);
-    std::optional<Bytes> accept(std::optional<Bytes> decoded);
-    // Reads the dots by their shades where the fit puts them, moving the fit onto the dots found each time.
-    std::optional<Bytes> readRefined(const ShadeReader& shades, Homography fit, TracedView* view);
     TracedView* startView(const GrayImage& gray, int threshold, std::span<const Blob> blobs, const std::string& label);
     void countBlobs(std::span<const Blob> blobs);
-    bool abandoned() const { return abandoned_ != nullptr && abandoned_->load(std::memory_order_relaxed); }
+    // Counts the decodes of a reading of the later pass, and takes its blob when it gave one.
+    std::optional<Bytes> tally(FitOutcome& outcome, TracedView* view);
+    bool abandoned() const { return abandoned_ && abandoned_(); }
 
     VisualCodeDecodeDiagnostics diagnostics_;
     DecodeTrace* trace_;
-    const std::atomic<bool>* abandoned_;
+    std::function<bool()> abandoned_;
 };
 
 }  // namespace zelvio

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "base/bytes.h"
 #include "visual_code/decode_trace.h"
 #include "visual_code/reed_solomon.h"
 #include "visual_code/sampling.h"
@@ -26,6 +28,8 @@ struct SearchTables {
 };
 
 const SearchTables& searchTables();
+// The blob of a decoded codeword: 77 bytes, not all zeros (what a blank area repairs to).
+std::optional<Bytes> validBlob(std::optional<Bytes> decoded);
 // The reading's dots into the view (when there is one): the first reading, or one that succeeded.
 void traceDots(TracedView* view, const DotReading& reading, bool succeeded);
 

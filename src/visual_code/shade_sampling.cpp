@@ -167,11 +167,15 @@ ShadeReader::ShadeReader(const GrayImage& gray)
     std::vector<std::uint8_t> high(blocks, 0);
     std::vector<std::uint8_t> low(blocks, 255);
     for (int y = 0; y < gray.height; ++y) {
-        for (int x = 0; x < gray.width; ++x) {
-            const std::uint8_t value = smooth.at(x, y);
-            const std::size_t b = block(x, y);
-            high[b] = std::max(high[b], value);
-            low[b] = std::min(low[b], value);
+        const std::uint8_t* row = smooth.pixels.data() + static_cast<std::size_t>(y) * gray.width;
+        const std::size_t first = block(0, y);
+        for (int bx = 0; bx < blockColumns_; ++bx) {
+            const auto from = row + static_cast<std::ptrdiff_t>(bx) * blockSide_;
+            const auto to = row + std::min(gray.width, (bx + 1) * blockSide_);
+            const auto [darkest, lightest] = std::minmax_element(from, to);
+            const std::size_t b = first + static_cast<std::size_t>(bx);
+            high[b] = std::max(high[b], *lightest);
+            low[b] = std::min(low[b], *darkest);
         }
     }
     paper_.assign(blocks, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "visual_code/rounding.h"
@@ -19,6 +20,15 @@ constexpr double kLocalReachShare = 1.0 / 14;
 constexpr int kMinLocalReach = 8;
 // However dim the picture, ink is at least this much darker than its surroundings.
 constexpr int kLocalDarkerMin = 6;
+
+// sum / count rounded down, from count's inverse: a multiplication and at most one correction instead of a
+// division per pixel.
+std::uint32_t quotient(std::uint32_t sum, std::uint32_t count, double inverse) {
+    auto q = static_cast<std::uint32_t>(static_cast<double>(sum) * inverse);
+    if (static_cast<std::uint64_t>(q) * count > sum) --q;
+    if (static_cast<std::uint64_t>(q + 1) * count <= sum) ++q;
+    return q;
+}
 
 // The bin that best separates the histogram into two classes; `initial` when none does.
 int otsuOnHistogram(std::span<const std::int64_t> histogram, int initial) {
@@ -90,13 +100,16 @@ GrayImage boxMean(const GrayImage& image, int reach) {
     const int w = image.width;
     const int h = image.height;
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    // sums[y (w + 1) + x]: the sum of all pixels above row y and left of column x.
-    std::vector<std::uint32_t> sums(stride * (static_cast<std::size_t>(h) + 1), 0);
+    // sums[y (w + 1) + x]: the sum of all pixels above row y and left of column x. Every entry but those of the
+    // first row and column is written below, so the rest needs no clearing.
+    const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(stride * (static_cast<std::size_t>(h) + 1));
+    std::fill_n(sums.get(), stride, 0u);
     for (int y = 0; y < h; ++y) {
         std::uint32_t rowSum = 0;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w;
-        const std::uint32_t* above = sums.data() + static_cast<std::size_t>(y) * stride;
-        std::uint32_t* below = sums.data() + static_cast<std::size_t>(y + 1) * stride;
+        const std::uint32_t* above = sums.get() + static_cast<std::size_t>(y) * stride;
+        std::uint32_t* below = sums.get() + static_cast<std::size_t>(y + 1) * stride;
+        below[0] = 0;
         for (int x = 0; x < w; ++x) {
             rowSum += row[x];
             below[x + 1] = above[x + 1] + rowSum;
@@ -104,15 +117,18 @@ GrayImage boxMean(const GrayImage& image, int reach) {
     }
     GrayImage out{w, h, std::vector<std::uint8_t>(image.pixels.size())};
     for (int y = 0; y < h; ++y) {
-        const std::size_t top = static_cast<std::size_t>(std::max(0, y - reach)) * stride;
-        const std::size_t bottom = static_cast<std::size_t>(std::min(h, y + reach + 1)) * stride;
-        const auto rows = static_cast<std::uint32_t>((bottom - top) / stride);
+        const std::uint32_t* top = sums.get() + static_cast<std::size_t>(std::max(0, y - reach)) * stride;
+        const std::uint32_t* bottom = sums.get() + static_cast<std::size_t>(std::min(h, y + reach + 1)) * stride;
+        const auto rows = static_cast<std::uint32_t>((bottom - top) / static_cast<std::ptrdiff_t>(stride));
+        std::uint8_t* means = out.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint32_t fullCount = rows * static_cast<std::uint32_t>(2 * reach + 1);
+        const double fullInverse = 1.0 / fullCount;
         for (int x = 0; x < w; ++x) {
-            const std::size_t left = static_cast<std::size_t>(std::max(0, x - reach));
-            const std::size_t right = static_cast<std::size_t>(std::min(w, x + reach + 1));
-            const std::uint32_t sum = sums[bottom + right] - sums[bottom + left] - sums[top + right] + sums[top + left];
-            out.pixels[static_cast<std::size_t>(y) * w + x] =
-                static_cast<std::uint8_t>(sum / (rows * static_cast<std::uint32_t>(right - left)));
+            const int left = std::max(0, x - reach);
+            const int right = std::min(w, x + reach + 1);
+            const std::uint32_t sum = bottom[right] - bottom[left] - top[right] + top[left];
+            const std::uint32_t count = rows * static_cast<std::uint32_t>(right - left);
+            means[x] = static_cast<std::uint8_t>(quotient(sum, count, count == fullCount ? fullInverse : 1.0 / count));
         }
     }
     return out;
@@ -123,12 +139,13 @@ int localReach(const GrayImage& image) {
 }
 
 GrayImage localThreshold(const GrayImage& image, const GrayImage& means, double darkerShare) {
+    // Ink lies below mean - margin; the margin depends on the mean alone.
+    std::array<int, 256> below{};
+    for (int mean = 0; mean < 256; ++mean)
+        below[static_cast<std::size_t>(mean)] = mean - std::max(kLocalDarkerMin, roundToInt(mean * darkerShare));
     GrayImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
-    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-        const int mean = means.pixels[i];
-        const int margin = std::max(kLocalDarkerMin, roundToInt(mean * darkerShare));
-        out.pixels[i] = image.pixels[i] + margin < mean ? 0 : 255;
-    }
+    for (std::size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = image.pixels[i] < below[means.pixels[i]] ? 0 : 255;
     return out;
 }
 
