@@ -59,31 +59,19 @@ std::vector<Blob> blobsOf(std::span<const Triple> triples) {
             if (!listed) blobs.push_back(blob);
         }
     }
-    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
+    sortLargestFirst(blobs, blobs.size());
     return blobs;
 }
 
 // The fits each triple suggests, in every assignment to the markers (the sides tell the markers apart, but
 // perspective can swap two similar ones): by the fourth marker where there is one, and affine.
 void appendTripleFits(std::span<const Triple> triples, std::span<const Blob> blobs, std::vector<Homography>& fits) {
-    const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
-    const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
     for (const Triple& triple : triples) {
-        const double meanSide =
-            (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
         for (const auto& permutation : kPermutations) {
-            const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
-            const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
-            const std::optional<AffineFit> fit = solveAffine(codeMarkers, centers);
-            if (!fit) continue;
-            if (const std::optional<Blob> fourth =
-                    nearestBlob(blobs, matched, fit->map(fourthMarker), meanSide * kFourthMarkerReach)) {
-                const std::optional<Homography> homography =
-                    solveHomography({codeMarkers[0], codeMarkers[1], codeMarkers[2], fourthMarker},
-                                    {centers[0], centers[1], centers[2], fourth->center()});
-                if (homography) fits.push_back(*homography);
-            }
-            fits.push_back(asHomography(*fit));
+            const std::optional<MarkerFits> found = markerFits(triple, permutation, blobs);
+            if (!found) continue;
+            if (found->perspective) fits.push_back(*found->perspective);
+            fits.push_back(asHomography(found->affine));
         }
     }
 }
@@ -176,15 +164,14 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     std::optional<GrayImage> ink;
     InOrderRace(levels.size()).run([&](std::size_t i) {
         GrayImage level = localThreshold(gray, means, kLocalDarkerShares[i]);
-        levels[i] = largestBlobs(inkComponents(level, threshold, kLocalMarkerLimits), kMaxLocalBlobs);
+        levels[i] = turnedBlobs(inkComponents(level, threshold, kLocalMarkerLimits), 0, level.width, level.height,
+                                kMaxLocalBlobs);
         if (i == 0 && trace_ != nullptr) ink = std::move(level);
         return false;
     });
-    std::vector<Blob> found;
-    for (const std::vector<Blob>& level : levels) addDistinct(found, level);
-    std::stable_sort(found.begin(), found.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
-    const std::vector<Blob> blobs(found.begin(),
-                                  found.begin() + static_cast<std::ptrdiff_t>(std::min(found.size(), kMaxLocalBlobs)));
+    std::vector<Blob> blobs;
+    for (const std::vector<Blob>& level : levels) addDistinct(blobs, level);
+    sortLargestFirst(blobs, kMaxLocalBlobs);
     countBlobs(blobs);
     const std::vector<Triple> triples = markerOrderedTriples(blobs);
     diagnostics_.tripleCount = static_cast<int>(triples.size());

@@ -84,11 +84,6 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-void sortLargestFirst(std::vector<Blob>& blobs, std::size_t count = kMaxBlobs) {
-    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
-    if (blobs.size() > count) blobs.resize(count);
-}
-
 // The first pixel at or after `from` whose bit is `ink`, or `width` when there is none. The bits past the
 // row's end are 0, and one spare zero word follows.
 int nextPixel(std::span<const std::uint64_t> words, int from, int width, bool ink) {
@@ -158,7 +153,13 @@ std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold, co
     return components;
 }
 
-std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height) {
+void sortLargestFirst(std::vector<Blob>& blobs, std::size_t count) {
+    std::stable_sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) { return a.area > b.area; });
+    if (blobs.size() > count) blobs.resize(count);
+}
+
+std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height,
+                              std::size_t count) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     std::vector<const InkComponent*> ordered;
     for (const InkComponent& c : components) ordered.push_back(&c);
@@ -186,20 +187,9 @@ std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quar
             default:
                 break;
         }
-        const double count = static_cast<double>(c->count);
+        const double pixels = static_cast<double>(c->count);
         blobs.push_back(
-            {static_cast<double>(sumX) / count, static_cast<double>(sumY) / count, static_cast<int>(c->count)});
-    }
-    sortLargestFirst(blobs);
-    return blobs;
-}
-
-std::vector<Blob> largestBlobs(std::span<const InkComponent> components, std::size_t count) {
-    std::vector<Blob> blobs;
-    for (const InkComponent& c : components) {
-        const double area = static_cast<double>(c.count);
-        blobs.push_back(
-            {static_cast<double>(c.sumX) / area, static_cast<double>(c.sumY) / area, static_cast<int>(c.count)});
+            {static_cast<double>(sumX) / pixels, static_cast<double>(sumY) / pixels, static_cast<int>(c->count)});
     }
     sortLargestFirst(blobs, count);
     return blobs;
@@ -232,7 +222,7 @@ std::vector<Blob> MarkerSearch::candidates(int quarterTurns) const {
             }
         }
     }
-    sortLargestFirst(merged);
+    sortLargestFirst(merged, kMaxBlobs);
     return merged;
 }
 

@@ -49,11 +49,12 @@ struct ComponentLimits {
 
 // The plausible components of ink (value <= threshold, 8-connected) of the image.
 std::vector<InkComponent> inkComponents(const GrayImage& gray, int threshold, const ComponentLimits& limits = {});
+// Largest first (ties keep their order), at most `count`.
+void sortLargestFirst(std::vector<Blob>& blobs, std::size_t count);
 // The components of a width × height image as blobs of that image turned clockwise by quarterTurns, largest
-// first (ties in scan order), at most kMaxBlobs.
-std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height);
-// The components as blobs of the image itself, largest first (ties in scan order), at most `count`.
-std::vector<Blob> largestBlobs(std::span<const InkComponent> components, std::size_t count);
+// first (ties in scan order), at most `count`.
+std::vector<Blob> turnedBlobs(std::span<const InkComponent> components, int quarterTurns, int width, int height,
+                              std::size_t count = kMaxBlobs);
 
 // The candidates of one image at threshold, threshold + 25 and threshold + 50, one entry per marker (the
 // largest of its versions), for the image as it is or turned by quarter turns.

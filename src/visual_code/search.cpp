@@ -100,8 +100,6 @@ std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshol
     diagnostics_.threshold = threshold;
     TracedView* view = startView(gray, threshold, blobs, label);
     const InkRows ink(gray, threshold);
-    const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
-    const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
     const std::span<const SlotDirection> slots = searchTables().slots;
     const auto tryReading = [&](const DotReading& reading) {
         std::optional<Bytes> payload = attempt(reading);
@@ -109,28 +107,17 @@ std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshol
         return payload;
     };
     for (const Triple& triple : triples) {
-        const double meanSide =
-            (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
-        const int radius = std::max(1, roundToInt(meanSide * kSampleRadiusShare));
+        const int radius = std::max(1, roundToInt(meanSide(triple) * kSampleRadiusShare));
         for (const auto& permutation : kPermutations) {
             if (abandoned()) return std::nullopt;
-            const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
-            const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
-            const std::optional<AffineFit> fit = solveAffine(codeMarkers, centers);
-            if (!fit) continue;
-            const std::optional<Blob> fourth =
-                nearestBlob(blobs, matched, fit->map(fourthMarker), meanSide * kFourthMarkerReach);
-            if (fourth) {
-                const std::optional<Homography> homography =
-                    solveHomography({codeMarkers[0], codeMarkers[1], codeMarkers[2], fourthMarker},
-                                    {centers[0], centers[1], centers[2], fourth->center()});
-                if (homography) {
-                    if (auto payload = tryReading(sampleBitsHomography(ink, *homography, radius, slots)))
-                        return payload;
-                }
+            const std::optional<MarkerFits> fits = markerFits(triple, permutation, blobs);
+            if (!fits) continue;
+            if (fits->perspective) {
+                if (auto payload = tryReading(sampleBitsHomography(ink, *fits->perspective, radius, slots)))
+                    return payload;
             }
             for (const double scale : kScales) {
-                if (auto payload = tryReading(sampleBits(ink, *fit, scale, radius, slots))) return payload;
+                if (auto payload = tryReading(sampleBits(ink, fits->affine, scale, radius, slots))) return payload;
             }
         }
         const double error = triangleError(triple);
@@ -149,6 +136,23 @@ std::optional<Bytes> CodeSearch::attempt(const DotReading& reading) {
         validBlob(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes));
     if (payload) diagnostics_.stage = VisualCodeStage::ok;
     return payload;
+}
+
+std::optional<MarkerFits> markerFits(const Triple& triple, const std::array<std::size_t, 3>& permutation,
+                                     std::span<const Blob> blobs) {
+    const auto codeMarkers = VisualCodeFormat::codeMarkerPoints();
+    const Point fourthMarker = VisualCodeFormat::fourthMarkerPoint();
+    const std::array<Blob, 3> matched{triple[permutation[0]], triple[permutation[1]], triple[permutation[2]]};
+    const std::array<Point, 3> centers{matched[0].center(), matched[1].center(), matched[2].center()};
+    const std::optional<AffineFit> affine = solveAffine(codeMarkers, centers);
+    if (!affine) return std::nullopt;
+    MarkerFits fits{*affine, std::nullopt};
+    if (const std::optional<Blob> fourth =
+            nearestBlob(blobs, matched, affine->map(fourthMarker), meanSide(triple) * kFourthMarkerReach)) {
+        fits.perspective = solveHomography({codeMarkers[0], codeMarkers[1], codeMarkers[2], fourthMarker},
+                                           {centers[0], centers[1], centers[2], fourth->center()});
+    }
+    return fits;
 }
 
 std::optional<Bytes> validBlob(std::optional<Bytes> decoded) {

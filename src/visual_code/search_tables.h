@@ -4,13 +4,17 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/bytes.h"
 #include "visual_code/decode_trace.h"
+#include "visual_code/geometry.h"
+#include "visual_code/markers.h"
 #include "visual_code/reed_solomon.h"
 #include "visual_code/sampling.h"
 #include "visual_code/shade_sampling.h"
+#include "visual_code/triples.h"
 
 namespace zelvio {
 
@@ -28,6 +32,15 @@ struct SearchTables {
 };
 
 const SearchTables& searchTables();
+// One assignment of a triple's blobs to the code markers: its affine fit, and the perspective fit through the
+// fourth marker when a blob lies within reach of where the affine fit puts it.
+struct MarkerFits {
+    AffineFit affine;
+    std::optional<Homography> perspective;
+};
+std::optional<MarkerFits> markerFits(const Triple& triple, const std::array<std::size_t, 3>& permutation,
+                                     std::span<const Blob> blobs);
+
 // The blob of a decoded codeword: 77 bytes, not all zeros (what a blank area repairs to).
 std::optional<Bytes> validBlob(std::optional<Bytes> decoded);
 // The reading's dots into the view (when there is one): the first reading, or one that succeeded.

@@ -82,6 +82,10 @@ double triangleError(const Triple& triple) {
     return error;
 }
 
+double meanSide(const Triple& triple) {
+    return (dist(triple[0], triple[1]) + dist(triple[1], triple[2]) + dist(triple[2], triple[0])) / 3;
+}
+
 std::vector<Triple> chooseTriples(std::span<const Blob> blobs) {
     struct Scored {
         Triple triple;
@@ -117,10 +121,8 @@ std::optional<double> layoutEvidence(const Triple& ordered, std::span<const Blob
     for (const Blob& blob : blobs) {
         if (blob.area > kOutsizedFactor * largest && distXY(blob.center(), center) < radius) return std::nullopt;
     }
-    const double meanSide =
-        (dist(ordered[0], ordered[1]) + dist(ordered[1], ordered[2]) + dist(ordered[2], ordered[0])) / 3;
-    const std::optional<Blob> fourth =
-        nearestBlob(blobs, ordered, fit->map(VisualCodeFormat::fourthMarkerPoint()), meanSide * kFourthMarkerReach);
+    const std::optional<Blob> fourth = nearestBlob(blobs, ordered, fit->map(VisualCodeFormat::fourthMarkerPoint()),
+                                                   meanSide(ordered) * kFourthMarkerReach);
     const double expected = (ordered[1].area + ordered[2].area) / 2.0 * 0.85 * 0.85;
     const bool fits = fourth && fourth->area > expected / kMaxAreaFactor && fourth->area < expected * kMaxAreaFactor;
     return fits ? kFourthMarkerBonus : 0;

@@ -20,6 +20,8 @@ constexpr std::size_t kMaxOrderedTriples = 20;
 std::array<double, 3> sortedSides(Point p0, Point p1, Point p2);
 // How far the triangle of the triple is from the code markers' triangle (sum of side-profile differences).
 double triangleError(const Triple& triple);
+// The mean length of the triangle's sides: the scale of the code the triple stands for.
+double meanSide(const Triple& triple);
 // At most kMaxTriples triples, smallest triangle error first, each in blob-list order.
 std::vector<Triple> chooseTriples(std::span<const Blob> blobs);
 // At most kMaxOrderedTriples triples of blobs given largest first, each in the order of the code markers (told

@@ -62,7 +62,7 @@ TEST(LocalThresholdTest, FindsInkWhereOneSplitForThePictureCannot) {
 
 std::vector<Blob> markerBlobs(const RgbImage& picture) {
     const GrayImage gray = testing::gray(picture);
-    return largestBlobs(inkComponents(gray, 127), 4);
+    return turnedBlobs(inkComponents(gray, 127), 0, gray.width, gray.height, 4);
 }
 
 Point rasterPoint(Point code) {
