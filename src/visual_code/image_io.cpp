@@ -176,13 +176,24 @@ std::int64_t peakBytes(const Declared& picture, QSize size) {
 std::optional<QSize> readSize(const Declared& picture) {
     if (peakBytes(picture, picture.size) <= kPictureMemoryCeiling) return picture.size;
     if (!picture.jpeg) return std::nullopt;  // PNG decoders give the full image before any scaling
-    for (int numerator = kJpegScaleDenominator - 1; numerator >= 1; --numerator) {
-        const QSize scaled(ceilDiv(std::int64_t{picture.size.width()} * numerator, kJpegScaleDenominator),
-                           ceilDiv(std::int64_t{picture.size.height()} * numerator, kJpegScaleDenominator));
-        if (std::max(scaled.width(), scaled.height()) > kScaledPictureSide) continue;
-        if (peakBytes(picture, scaled) <= kPictureMemoryCeiling) return scaled;
+    const auto scaledBy = [&](int numerator) {
+        return QSize(ceilDiv(std::int64_t{picture.size.width()} * numerator, kJpegScaleDenominator),
+                     ceilDiv(std::int64_t{picture.size.height()} * numerator, kJpegScaleDenominator));
+    };
+    const auto fits = [&](QSize scaled) {
+        return std::max(scaled.width(), scaled.height()) <= kScaledPictureSide &&
+               peakBytes(picture, scaled) <= kPictureMemoryCeiling;
+    };
+    // libjpeg decodes at 1/8, 1/4 and 1/2 fastest, and the search reads no more than kMaxSearchSide across: the
+    // smallest of them that reaches it, else the largest that fits.
+    std::optional<QSize> chosen;
+    for (const int numerator : {1, 2, 4}) {
+        const QSize scaled = scaledBy(numerator);
+        if (!fits(scaled)) continue;
+        chosen = scaled;
+        if (std::max(scaled.width(), scaled.height()) >= kMaxSearchSide) break;
     }
-    return std::nullopt;
+    return chosen;
 }
 
 }  // namespace

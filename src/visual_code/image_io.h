@@ -33,7 +33,8 @@ private:
 // Reading holds at most this many bytes at once: the decoded pixels with every copy made of them, and the
 // coefficients libjpeg keeps for the whole picture when it has more than one scan.
 inline constexpr std::int64_t kPictureMemoryCeiling = std::int64_t{128} << 20;
-// JPEGs over the ceiling are read scaled down by libjpeg (in steps of 1/8) to at most this on their longer side.
+// JPEGs over the ceiling are read scaled down by libjpeg: by the smallest of 1/8, 1/4 and 1/2 that leaves the
+// search its kMaxSearchSide on the longer side, and never to more than this on the longer side.
 inline constexpr int kScaledPictureSide = 4096;
 
 // Only PNG and JPEG, told by their bytes. Pictures within the ceiling come at full size; larger JPEGs come

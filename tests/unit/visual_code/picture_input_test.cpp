@@ -224,7 +224,7 @@ Corner darkCorner(const PixelRows& rows) {
 }
 
 // A real picture over the ceiling (gray, which costs a 32-bit copy, and turned, which costs another) comes
-// scaled by 5/8 and upright: the scaled size is asked for in the stored orientation.
+// scaled by 1/4 and upright: the scaled size is asked for in the stored orientation.
 TEST(PictureInputTest, ReadsALargeTurnedJpegScaledAndUpright) {
     QImage stored(6400, 4800, QImage::Format_Grayscale8);
     stored.fill(255);
@@ -232,8 +232,8 @@ TEST(PictureInputTest, ReadsALargeTurnedJpegScaledAndUpright) {
     const Bytes jpeg = withOrientation(encoded(stored, {"jpeg", 85}), 6);
     const std::optional<Picture> picture = readPicture(jpeg);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->rows().width, 3000);
-    EXPECT_EQ(picture->rows().height, 4000);
+    EXPECT_EQ(picture->rows().width, 1200);
+    EXPECT_EQ(picture->rows().height, 1600);
     const Corner corner = darkCorner(picture->rows());
     EXPECT_TRUE(corner.right);
     EXPECT_FALSE(corner.bottom);
@@ -248,23 +248,23 @@ struct DeclaredJpeg {
     std::optional<QSize> expected;  // nothing: refused
 };
 
-// JPEGs by declared size: within the ceiling at full size, above it scaled by n/8 to at most 4096 pixels on
-// the longer side; progressive ones keep every coefficient of the full picture, so those count whatever the
-// scale, and the ones whose coefficients alone exceed the ceiling are refused.
+// JPEGs by declared size: within the ceiling at full size, above it by the smallest of 1/8, 1/4 and 1/2 that
+// leaves 1400 pixels on the longer side, within 4096 pixels; progressive ones keep every coefficient of the full
+// picture, so those count whatever the scale, and the ones whose coefficients alone exceed the ceiling are refused.
 TEST(PictureInputTest, ReadsJpegsAboveTheCeilingScaled) {
     const QImage small = pattern(64, 48, QImage::Format_RGB32);
     const std::vector<DeclaredJpeg> cases{
         {"12 MP at full size", 4000, 3000, 1, false, QSize(4000, 3000)},
         {"24 MP at full size", 6000, 4000, 1, false, QSize(6000, 4000)},
-        {"48 MP halved", 8000, 6000, 1, false, QSize(4000, 3000)},
-        {"48 MP upright", 6000, 8000, 1, false, QSize(3000, 4000)},
-        {"48 MP turned by exif", 8000, 6000, 6, false, QSize(3000, 4000)},
-        {"panorama", 16000, 4000, 1, false, QSize(4000, 1000)},
+        {"48 MP at a quarter", 8000, 6000, 1, false, QSize(2000, 1500)},
+        {"48 MP upright", 6000, 8000, 1, false, QSize(1500, 2000)},
+        {"48 MP turned by exif", 8000, 6000, 6, false, QSize(1500, 2000)},
+        {"panorama at an eighth", 16000, 4000, 1, false, QSize(2000, 500)},
         {"long but thin at full size", 32768, 100, 1, false, QSize(32768, 100)},
         {"largest read, at 1/8", 32768, 24576, 1, false, QSize(4096, 3072)},
         {"too large at 1/8", 40000, 30000, 1, false, std::nullopt},
         {"progressive 12 MP at full size", 4000, 3000, 1, true, QSize(4000, 3000)},
-        {"progressive 24 MP scaled", 6000, 4000, 1, true, QSize(3750, 2500)},
+        {"progressive 24 MP scaled", 6000, 4000, 1, true, QSize(1500, 1000)},
         {"progressive 48 MP", 8000, 6000, 1, true, std::nullopt},
         {"60000 × 60000", 60000, 60000, 1, false, std::nullopt},
     };
