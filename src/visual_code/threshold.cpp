@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
 #include "visual_code/rounding.h"
@@ -99,34 +98,36 @@ const std::array<std::uint8_t, 256>& contrastBoostTable() {
 GrayImage boxMean(const GrayImage& image, int reach) {
     const int w = image.width;
     const int h = image.height;
-    const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    // sums[y (w + 1) + x]: the sum of all pixels above row y and left of column x. Every entry but those of the
-    // first row and column is written below, so the rest needs no clearing.
-    const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(stride * (static_cast<std::size_t>(h) + 1));
-    std::fill_n(sums.get(), stride, 0u);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t rowSum = 0;
+    // Column sums over the rows of the current square, moved down a row at a time, and their running sums
+    // along the row: memory for one row instead of a table for the whole image.
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+    std::vector<std::uint32_t> running(static_cast<std::size_t>(w) + 1, 0);
+    const auto addRow = [&](int y, bool add) {
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w;
-        const std::uint32_t* above = sums.get() + static_cast<std::size_t>(y) * stride;
-        std::uint32_t* below = sums.get() + static_cast<std::size_t>(y + 1) * stride;
-        below[0] = 0;
-        for (int x = 0; x < w; ++x) {
-            rowSum += row[x];
-            below[x + 1] = above[x + 1] + rowSum;
+        if (add) {
+            for (std::size_t x = 0; x < columns.size(); ++x) columns[x] += row[x];
+        } else {
+            for (std::size_t x = 0; x < columns.size(); ++x) columns[x] -= row[x];
         }
-    }
+    };
+    int summedTop = 0;
+    int summedBottom = 0;  // rows summedTop..summedBottom - 1 are in the column sums
     GrayImage out{w, h, std::vector<std::uint8_t>(image.pixels.size())};
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* top = sums.get() + static_cast<std::size_t>(std::max(0, y - reach)) * stride;
-        const std::uint32_t* bottom = sums.get() + static_cast<std::size_t>(std::min(h, y + reach + 1)) * stride;
-        const auto rows = static_cast<std::uint32_t>((bottom - top) / static_cast<std::ptrdiff_t>(stride));
-        std::uint8_t* means = out.pixels.data() + static_cast<std::size_t>(y) * w;
+        const int top = std::max(0, y - reach);
+        const int bottom = std::min(h, y + reach + 1);
+        for (; summedBottom < bottom; ++summedBottom) addRow(summedBottom, true);
+        for (; summedTop < top; ++summedTop) addRow(summedTop, false);
+        for (std::size_t x = 0; x < columns.size(); ++x) running[x + 1] = running[x] + columns[x];
+        const auto rows = static_cast<std::uint32_t>(bottom - top);
         const std::uint32_t fullCount = rows * static_cast<std::uint32_t>(2 * reach + 1);
         const double fullInverse = 1.0 / fullCount;
+        std::uint8_t* means = out.pixels.data() + static_cast<std::size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
             const int left = std::max(0, x - reach);
             const int right = std::min(w, x + reach + 1);
-            const std::uint32_t sum = bottom[right] - bottom[left] - top[right] + top[left];
+            const std::uint32_t sum =
+                running[static_cast<std::size_t>(right)] - running[static_cast<std::size_t>(left)];
             const std::uint32_t count = rows * static_cast<std::uint32_t>(right - left);
             means[x] = static_cast<std::uint8_t>(quotient(sum, count, count == fullCount ? fullInverse : 1.0 / count));
         }
