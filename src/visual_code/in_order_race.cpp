@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,13 @@ constexpr unsigned kMaxThreads = 4;
 void InOrderRace::run(const std::function<bool(std::size_t)>& attempt) {
     const auto threads = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
     std::vector<std::future<void>> helpers;
-    for (std::size_t i = 1; i < std::min(threads, count_); ++i)
-        helpers.push_back(std::async(std::launch::async, [&] { work(attempt); }));
+    for (std::size_t i = 1; i < std::min(threads, count_); ++i) {
+        try {
+            helpers.push_back(std::async(std::launch::async, [&] { work(attempt); }));
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the ones running take every item
+        }
+    }
     // The helpers are waited for even when this thread's own attempts throw: they use this object.
     std::exception_ptr failure;
     try {
