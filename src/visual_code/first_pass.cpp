@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <utility>
 
 #include "visual_code/in_order_race.h"
 #include "visual_code/markers.h"
@@ -32,6 +33,11 @@ public:
         return *this;
     }
     const GrayImage& gray() const { return gray_; }
+    // The gray image, for a caller that needs it once the crop's searches are over.
+    GrayImage takeGray() {
+        ready();
+        return std::move(gray_);
+    }
     int threshold() const { return threshold_; }
     const MarkerSearch& markers() const { return *markers_; }
 
@@ -63,7 +69,7 @@ public:
             }
         }
         FirstPassResult pass{std::move(outcomes_[decided].result), std::nullopt};
-        if (!pass.result.payload) pass.full = crops_[1].ready().gray();
+        if (!pass.result.payload) pass.full = crops_[1].takeGray();
         return pass;
     }
 
