@@ -183,21 +183,17 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     // Every fit the blobs suggest is read once; the clearest readings are then moved onto their dots.
     std::vector<Homography> fits = markerQuads(blobsOf(triples));
     appendTripleFits(triples, blobs, fits);
-    std::vector<FitOutcome> readings(fits.size());
-    InOrderRace firstReadings(fits.size());
-    firstReadings.run([&](std::size_t i) {
-        readings[i] = readFit(shades, fits[i], view != nullptr);
-        return readings[i].payload.has_value();
-    });
     struct Candidate {
         Homography fit;
         double clarity;
     };
     std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < fits.size() && i <= firstReadings.decided(); ++i) {
-        if (auto payload = tally(readings[i], view)) return payload;
-        candidates.push_back({fits[i], readings[i].clarity});
-    }
+    if (auto payload = readInOrder(
+            fits.size(), [&](std::size_t i) { return readFit(shades, fits[i], view != nullptr); }, view,
+            [&](std::size_t i, const FitOutcome& outcome) {
+                candidates.push_back({fits[i], outcome.clarity});
+            }))
+        return payload;
     for (const Triple& triple : triples) {
         const double error = triangleError(triple);
         diagnostics_.bestTripleError =
@@ -205,23 +201,32 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.clarity > b.clarity; });
-    std::vector<FitOutcome> refined(std::min(candidates.size(), kRefinedFits));
-    InOrderRace refinements(refined.size());
-    refinements.run([&](std::size_t i) {
-        refined[i] = readRefined(shades, candidates[i].fit);
-        return refined[i].payload.has_value();
-    });
-    for (std::size_t i = 0; i < refined.size() && i <= refinements.decided(); ++i) {
-        if (auto payload = tally(refined[i], view)) return payload;
-    }
-    return std::nullopt;
+    return readInOrder(
+        std::min(candidates.size(), kRefinedFits),
+        [&](std::size_t i) { return readRefined(shades, candidates[i].fit); }, view,
+        [](std::size_t, const FitOutcome&) {});
 }
 
-std::optional<Bytes> CodeSearch::tally(FitOutcome& outcome, TracedView* view) {
-    diagnostics_.rsAttempts += outcome.attempts;
-    if (outcome.shown) traceDots(view, *outcome.shown, outcome.payload.has_value());
-    if (outcome.payload) diagnostics_.stage = VisualCodeStage::ok;
-    return std::move(outcome.payload);
+std::optional<Bytes> CodeSearch::readInOrder(std::size_t count, const std::function<FitOutcome(std::size_t)>& read,
+                                             TracedView* view,
+                                             const std::function<void(std::size_t, const FitOutcome&)>& missed) {
+    std::vector<FitOutcome> outcomes(count);
+    InOrderRace race(count);
+    race.run([&](std::size_t i) {
+        outcomes[i] = read(i);
+        return outcomes[i].payload.has_value();
+    });
+    for (std::size_t i = 0; i < count && i <= race.decided(); ++i) {
+        FitOutcome& outcome = outcomes[i];
+        diagnostics_.rsAttempts += outcome.attempts;
+        if (outcome.shown) traceDots(view, *outcome.shown, outcome.payload.has_value());
+        if (outcome.payload) {
+            diagnostics_.stage = VisualCodeStage::ok;
+            return std::move(outcome.payload);
+        }
+        missed(i, outcome);
+    }
+    return std::nullopt;
 }
 
 }  // namespace zelvio

@@ -49,8 +49,11 @@ private:
     std::optional<Bytes> attempt(const DotReading& reading);
     TracedView* startView(const GrayImage& gray, int threshold, std::span<const Blob> blobs, const std::string& label);
     void countBlobs(std::span<const Blob> blobs);
-    // Counts the decodes of a reading of the later pass, and takes its blob when it gave one.
-    std::optional<Bytes> tally(FitOutcome& outcome, TracedView* view);
+    // Reads `count` fits of the later pass side by side, then counts them in order up to the first that read, as
+    // reading them one after the other would; `missed` gets each fit counted without a blob.
+    std::optional<Bytes> readInOrder(std::size_t count, const std::function<FitOutcome(std::size_t)>& read,
+                                     TracedView* view,
+                                     const std::function<void(std::size_t, const FitOutcome&)>& missed);
     bool abandoned() const { return abandoned_ && abandoned_(); }
 
     VisualCodeDecodeDiagnostics diagnostics_;
