@@ -115,7 +115,16 @@ struct OpenedChannel {
     Json answer;
     ScanLoginPayload payload;
     std::string id() const { return answer.at("channelId"); }
+    std::string pollSecret() const { return answer.at("pollSecret"); }
 };
+
+std::string statusPath(const std::string& idHex) {
+    return "/api/demo/channel/" + idHex + "/status";
+}
+
+httplib::Headers bearer(const std::string& token) {
+    return {{"Authorization", "Bearer " + token}};
+}
 
 // Sleeps past the last seconds of a 30-second step, so codes made for "one step back" stay one step back while
 // the request travels.
@@ -126,8 +135,8 @@ void awayFromStepEdge() {
 
 class DemoSitesTest : public zelvio::testing::DevServerSuite {
 protected:
-    static httplib::Result get(const std::string& host, const std::string& path) {
-        return server_->client(host)->Get(path);
+    static httplib::Result get(const std::string& host, const std::string& path, const httplib::Headers& headers = {}) {
+        return server_->client(host)->Get(path, headers);
     }
     static httplib::Result post(const std::string& host, const std::string& path, const Json& body,
                                 const httplib::Headers& headers = {}) {
@@ -153,8 +162,9 @@ protected:
         return post(host, channelPath(channel.id(), "approve"), body);
     }
 
-    static Json status(const std::string& host, const std::string& idHex) {
-        return jsonAnswer(get(host, "/api/demo/channel/" + idHex + "/status"), 200);
+    // The channel's state as the tab that opened it polls it.
+    static Json status(const std::string& host, const OpenedChannel& channel) {
+        return jsonAnswer(get(host, statusPath(channel.id()), bearer(channel.pollSecret())), 200);
     }
 
     // The error code of an answer with `status`.
@@ -226,7 +236,7 @@ TEST_F(DemoSitesTest, ChannelCarriesOnePacketInItsFieldsLinkAndCircle) {
               ScanLoginPayload::buildMatchCodeChoices(payload.matchCode(), payload.channelId()));
     EXPECT_EQ(context.at("userAgent"), "Mozilla/5.0 (DemoSitesTest)");
 
-    const Json pending = status(kPostrix, channel.id());
+    const Json pending = status(kPostrix, channel);
     EXPECT_EQ(pending.at("state"), "pending");
     EXPECT_TRUE(pending.at("accountLabel").is_null());
 
@@ -253,7 +263,7 @@ TEST_F(DemoSitesTest, ApprovalSignsTheBrowserInOnceWithinOneTotpStepEitherWay) {
                                    Clock::now() + c.shift);
         EXPECT_EQ(jsonAnswer(approve(kPostrix, channel, body), 200).at("state"), "approved");
 
-        const Json signedIn = status(kPostrix, channel.id());
+        const Json signedIn = status(kPostrix, channel);
         EXPECT_EQ(signedIn.at("state"), "approved");
         EXPECT_EQ(signedIn.at("accountLabel"), account.label);
 
@@ -263,6 +273,55 @@ TEST_F(DemoSitesTest, ApprovalSignsTheBrowserInOnceWithinOneTotpStepEitherWay) {
                   "channel_not_found");
         EXPECT_EQ(errorOf(get(kPostrix, channelPath(channel.id(), "context")), 410), "channel_not_found");
     }
+}
+
+TEST_F(DemoSitesTest, OnlyTheTabThatOpenedAChannelLearnsHowItEnded) {
+    const AuthAccount account = enroll(kPostrix);
+    const OpenedChannel channel = openChannel(kPostrix);
+    const OpenedChannel other = openChannel(kPostrix);
+    const std::string secret = channel.pollSecret();
+    EXPECT_GE(secret.size(), 43U) << "at least 256 bits";
+    EXPECT_NE(secret, other.pollSecret());
+    const std::string context = get(kPostrix, channelPath(channel.id(), "context"))->body;
+    EXPECT_EQ(context.find(secret), std::string::npos) << "the phone is shown the poll secret";
+
+    std::string nearlySecret = secret;
+    nearlySecret.back() = nearlySecret.back() == 'A' ? 'B' : 'A';
+    const struct {
+        const char* name;
+        httplib::Headers headers;
+    } strangers[] = {
+        {"no secret", {}},
+        {"the channel id from the circle", bearer(channel.id())},
+        {"another channel's secret", bearer(other.pollSecret())},
+        {"one character off", bearer(nearlySecret)},
+        {"the secret and more", bearer(secret + "A")},
+        {"an empty secret", bearer("")},
+        {"the secret without its scheme", {{"Authorization", secret}}},
+    };
+    // Whoever read the id off the circle learns nothing, not even that the channel exists.
+    const auto unknown = get(kPostrix, statusPath(zelvio::toHex(zelvio::randomBytes(16))));
+    ASSERT_TRUE(unknown);
+    const auto expectHiddenFromStrangers = [&] {
+        for (const auto& stranger : strangers) {
+            SCOPED_TRACE(stranger.name);
+            const auto answer = get(kPostrix, statusPath(channel.id()), stranger.headers);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 404);
+            EXPECT_EQ(answer->body, unknown->body);
+        }
+    };
+    expectHiddenFromStrangers();
+
+    awayFromStepEdge();
+    const Json body = approval(channel.payload, kPostrixOrigin, account, newSeed(), channel.payload.matchCode());
+    ASSERT_EQ(jsonAnswer(approve(kPostrix, channel, body), 200).at("state"), "approved");
+    expectHiddenFromStrangers();
+
+    const Json signedIn = status(kPostrix, channel);
+    EXPECT_EQ(signedIn.at("state"), "approved");
+    EXPECT_EQ(signedIn.at("accountLabel"), account.label);
+    EXPECT_EQ(status(kPostrix, other).at("state"), "pending");
 }
 
 TEST_F(DemoSitesTest, RefusedApprovalsNameTheirReasonAndEndTheChannel) {
@@ -338,7 +397,7 @@ TEST_F(DemoSitesTest, RefusedApprovalsNameTheirReasonAndEndTheChannel) {
         EXPECT_EQ(errorOf(approve(kPostrix, channel, body), c.status), c.error);
 
         // One try per circle: the browser learns of the refusal, and even a good approval comes too late.
-        EXPECT_EQ(status(kPostrix, channel.id()).at("state"), "rejected");
+        EXPECT_EQ(status(kPostrix, channel).at("state"), "rejected");
         EXPECT_EQ(errorOf(approve(kPostrix, channel, good), 410), "channel_not_found");
     }
     // None of those refusals taught the site a key: this phone's key still signs in.
@@ -363,7 +422,7 @@ TEST_F(DemoSitesTest, AnAccountKeepsTheFirstSignInKeyItApprovedWith) {
     EXPECT_EQ(approveWith(first).second->status, 200);
     const auto [denied, answer] = approveWith(second);
     EXPECT_EQ(errorOf(answer, 403), "approval_denied");
-    EXPECT_EQ(status(kPostrix, denied.id()).at("state"), "rejected");
+    EXPECT_EQ(status(kPostrix, denied).at("state"), "rejected");
     EXPECT_EQ(approveWith(first).second->status, 200);
 
     // Keys belong to an account, so another account starts with a key of its own.
@@ -388,7 +447,7 @@ TEST_F(DemoSitesTest, UnknownExpiredAndForeignChannelsAreNotFound) {
             ScanLoginPayload::decode(
                 packet, Clock::time_point(std::chrono::seconds(answer.at("expiresAt").get<std::int64_t>() - 1)))};
     }();
-    EXPECT_EQ(status(kPostrix, expired.id()).at("state"), "expired");
+    EXPECT_EQ(status(kPostrix, expired).at("state"), "expired");
 
     const struct {
         const char* name;
@@ -406,9 +465,9 @@ TEST_F(DemoSitesTest, UnknownExpiredAndForeignChannelsAreNotFound) {
         EXPECT_EQ(errorOf(post(kPostrix, channelPath(c.idHex, "approve"), body), 404), "channel_not_found");
         EXPECT_EQ(errorOf(post(kPostrix, channelPath(c.idHex, "reject"), Json::object()), 404), "channel_not_found");
     }
-    EXPECT_EQ(errorOf(get(kPostrix, "/api/demo/channel/" + cases[0].idHex + "/status"), 404), "channel_not_found");
+    EXPECT_EQ(errorOf(get(kPostrix, statusPath(cases[0].idHex)), 404), "channel_not_found");
     // The shop's channel is untouched by all that.
-    EXPECT_EQ(status(kShop, shopChannel.id()).at("state"), "pending");
+    EXPECT_EQ(status(kShop, shopChannel).at("state"), "pending");
 }
 
 TEST_F(DemoSitesTest, TotpStoreOutageIsReportedAndLeavesTheChannelOpen) {
@@ -418,7 +477,7 @@ TEST_F(DemoSitesTest, TotpStoreOutageIsReportedAndLeavesTheChannelOpen) {
     const Json body = approval(channel.payload, kPostrixOrigin, account, seed, channel.payload.matchCode());
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(errorOf(approve(kPostrix, channel, body), 503), "totp_encryption_unavailable");
-        EXPECT_EQ(status(kPostrix, channel.id()).at("state"), "pending");
+        EXPECT_EQ(status(kPostrix, channel).at("state"), "pending");
     }
     // A wrong match code is still refused as such: the outage shows only where the code store is needed.
     Json wrong = body;
@@ -433,14 +492,14 @@ TEST_F(DemoSitesTest, RejectionEndsTheChannelWithoutAnAccount) {
     const OpenedChannel channel = openChannel(kPostrix);
     EXPECT_EQ(jsonAnswer(post(kPostrix, channelPath(channel.id(), "reject"), Json::object()), 200).at("state"),
               "rejected");
-    const Json rejected = status(kPostrix, channel.id());
+    const Json rejected = status(kPostrix, channel);
     EXPECT_EQ(rejected.at("state"), "rejected");
     EXPECT_TRUE(rejected.at("accountLabel").is_null());
 
     EXPECT_EQ(errorOf(post(kPostrix, channelPath(channel.id(), "reject"), Json::object()), 410), "channel_not_found");
     const Json body = approval(channel.payload, kPostrixOrigin, account, newSeed(), channel.payload.matchCode());
     EXPECT_EQ(errorOf(approve(kPostrix, channel, body), 410), "channel_not_found");
-    EXPECT_EQ(status(kPostrix, channel.id()).at("state"), "rejected");
+    EXPECT_EQ(status(kPostrix, channel).at("state"), "rejected");
 }
 
 TEST_F(DemoSitesTest, ApprovalsRacingForOneChannelGetOneYes) {

@@ -41,6 +41,12 @@ struct Phone {
     ScanLoginClient client;
 };
 
+// The page that opened a channel: what its circle carries, and what only it holds.
+struct BrowserTab {
+    ScanLoginPayload payload;
+    std::string pollSecret;
+};
+
 class ScanLoginDevServerTest : public testing::DevServerSuite {
 protected:
     static nlohmann::json post(const std::string& host, const std::string& path) {
@@ -55,16 +61,18 @@ protected:
                                              Clock::now());
     }
 
-    // The packet of a channel the site's sign-in page opened, read from its sign-in link.
-    static ScanLoginPayload openChannel(const std::string& host, const std::string& query = "") {
-        return ScanLoginPayload::decodeDeepLink(post(host, "/api/demo/channel" + query).at("link").get<std::string>(),
-                                                Clock::now());
+    // A channel the site's sign-in page opened, its packet read from its sign-in link.
+    static BrowserTab openChannel(const std::string& host, const std::string& query = "") {
+        const nlohmann::json opened = post(host, "/api/demo/channel" + query);
+        return {ScanLoginPayload::decodeDeepLink(opened.at("link").get<std::string>(), Clock::now()),
+                opened.at("pollSecret").get<std::string>()};
     }
 
     // What the site's page shows: "pending", "approved" or "rejected", and who signed in.
-    static nlohmann::json status(const std::string& host, const ScanLoginPayload& payload) {
+    static nlohmann::json status(const std::string& host, const BrowserTab& tab) {
         const httplib::Result result =
-            server_->client(host)->Get("/api/demo/channel/" + payload.channelIdHex() + "/status");
+            server_->client(host)->Get("/api/demo/channel/" + tab.payload.channelIdHex() + "/status",
+                                       {{"Authorization", "Bearer " + tab.pollSecret}});
         if (!result || result->status != 200) throw std::runtime_error("status failed");
         return nlohmann::json::parse(result->body);
     }
@@ -83,13 +91,14 @@ TEST_F(ScanLoginDevServerTest, ApprovesAndTheSecondApprovalReusesTheKey) {
     Phone phone(services());
     const AuthAccount account = enroll(kPostrix);
     for (int round = 0; round < 2; ++round) {
-        const ScanLoginPayload payload = openChannel(kPostrix);
+        const BrowserTab tab = openChannel(kPostrix);
+        const ScanLoginPayload& payload = tab.payload;
         const ScanLoginContext context = phone.client.loadContext(payload);
         EXPECT_EQ(context.relyingParty.name, "Postrix");
         EXPECT_EQ(context.matchCode, payload.matchCode());
         ASSERT_EQ(context.matchChoices.size(), 4U);
         phone.client.approve(payload, context, account, payload.matchCode());
-        const nlohmann::json shown = status(kPostrix, payload);
+        const nlohmann::json shown = status(kPostrix, tab);
         EXPECT_EQ(shown.at("state"), "approved");
         EXPECT_EQ(shown.at("accountLabel"), account.label);
     }
@@ -100,29 +109,30 @@ TEST_F(ScanLoginDevServerTest, ApprovesAndTheSecondApprovalReusesTheKey) {
 TEST_F(ScanLoginDevServerTest, AnotherPhonesKeyIsRefused) {
     const AuthAccount account = enroll(kPostrix);
     Phone first(services());
-    const ScanLoginPayload payload = openChannel(kPostrix);
+    const ScanLoginPayload payload = openChannel(kPostrix).payload;
     first.client.approve(payload, first.client.loadContext(payload), account, payload.matchCode());
 
     Phone second(services());
-    const ScanLoginPayload next = openChannel(kPostrix);
+    const ScanLoginPayload next = openChannel(kPostrix).payload;
     const ScanLoginContext context = second.client.loadContext(next);
     EXPECT_EQ(failureOf([&] { second.client.approve(next, context, account, next.matchCode()); }),
               "This service did not accept this phone's sign-in key. Approve from the original Zelvio, or link that "
               "phone again so sign-in keys copy over.");
     // Once its keys are copied over, the second phone is the same phone to the website.
     second.keys.importAll(exportScanLoginKeys(first.keys, first.parties, {account}));
-    const ScanLoginPayload third = openChannel(kPostrix);
-    second.client.approve(third, second.client.loadContext(third), account, third.matchCode());
+    const BrowserTab third = openChannel(kPostrix);
+    second.client.approve(third.payload, second.client.loadContext(third.payload), account, third.payload.matchCode());
     EXPECT_EQ(status(kPostrix, third).at("state"), "approved");
 }
 
 TEST_F(ScanLoginDevServerTest, RejectsAndTheChannelThenAnswersAsExpired) {
     Phone phone(services());
     const AuthAccount account = enroll(kPostrix);
-    const ScanLoginPayload payload = openChannel(kPostrix);
+    const BrowserTab tab = openChannel(kPostrix);
+    const ScanLoginPayload& payload = tab.payload;
     const ScanLoginContext context = phone.client.loadContext(payload);
     phone.client.reject(payload);
-    EXPECT_EQ(status(kPostrix, payload).at("state"), "rejected");
+    EXPECT_EQ(status(kPostrix, tab).at("state"), "rejected");
     EXPECT_EQ(failureOf([&] { phone.client.approve(payload, context, account, payload.matchCode()); }),
               "This sign-in code expired. Open the app again for a new circle.");
 }
@@ -130,7 +140,7 @@ TEST_F(ScanLoginDevServerTest, RejectsAndTheChannelThenAnswersAsExpired) {
 TEST_F(ScanLoginDevServerTest, TheWebsitesErrorsReachTheUserAsTheirMessages) {
     Phone phone(services());
     const AuthAccount account = enroll(kPostrix);
-    const ScanLoginPayload busy = openChannel(kPostrix, "?case=totpUnavailable");
+    const ScanLoginPayload busy = openChannel(kPostrix, "?case=totpUnavailable").payload;
     const ScanLoginContext context = phone.client.loadContext(busy);
     EXPECT_EQ(failureOf([&] { phone.client.approve(busy, context, account, busy.matchCode()); }),
               "The service cannot check codes right now. Try again in a minute.");
@@ -147,11 +157,12 @@ TEST_F(ScanLoginDevServerTest, AWebsiteFromTheDirectoryIsTrustedOnceTheSignedDir
     Phone phone(services());
     EXPECT_EQ(failureOf([&] { phone.parties.require(3); }), "This sign-in provider is not trusted by Zelvio");
     const AuthAccount account = enroll(kShop);
-    const ScanLoginPayload payload = openChannel(kShop);
+    const BrowserTab tab = openChannel(kShop);
+    const ScanLoginPayload& payload = tab.payload;
     const ScanLoginContext context = phone.client.loadContext(payload);
     EXPECT_EQ(context.relyingParty.origin, "https://" + kShop);
     phone.client.approve(payload, context, account, payload.matchCode());
-    EXPECT_EQ(status(kShop, payload).at("state"), "approved");
+    EXPECT_EQ(status(kShop, tab).at("state"), "approved");
 }
 
 TEST_F(ScanLoginDevServerTest, AFailedDirectoryRefreshLeavesTheTableAsItWas) {

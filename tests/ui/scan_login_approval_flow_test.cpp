@@ -88,7 +88,8 @@ private slots:
                  qPrintable(QStringLiteral("%1 pages, message \"%2\"").arg(app.pages()).arg(app.bottomMessage())));
         QCOMPARE(deviceAuth->reasons(), std::vector<std::string>{"Approve sign-in to Postrix"});
         const httplib::Result status =
-            server.client(host)->Get("/api/demo/channel/" + payload.channelIdHex() + "/status");
+            server.client(host)->Get("/api/demo/channel/" + payload.channelIdHex() + "/status",
+                                     {{"Authorization", "Bearer " + channel.value("pollSecret", "")}});
         QVERIFY(status);
         const nlohmann::json shown = nlohmann::json::parse(status->body);
         QCOMPARE(shown.value("state", ""), std::string("approved"));

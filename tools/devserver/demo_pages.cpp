@@ -83,7 +83,9 @@ constexpr std::string_view kSignInScript = R"(<script>
 
   async function poll() {
     if (!channel) return openChannel();
-    const answer = await fetch("/api/demo/channel/" + channel.channelId + "/status");
+    // Only this tab holds the poll secret; the channel id alone is in the circle for anyone to read.
+    const answer = await fetch("/api/demo/channel/" + channel.channelId + "/status",
+                               { headers: { Authorization: "Bearer " + channel.pollSecret } });
     // A channel the site has forgotten counts as expired.
     const { state, accountLabel } = answer.ok ? await answer.json() : { state: "expired" };
     if (state === "approved") {

@@ -10,8 +10,9 @@
 
 namespace zelvio::devserver {
 
-// Opens a channel, shows its circle, match code and link, polls the channel's status once a second until it
-// shows "Signed in as <label>", and opens a fresh channel when the old one has expired.
+// Opens a channel, shows its circle, match code and link, polls the channel's status with the channel's poll
+// secret once a second until it shows "Signed in as <label>", and opens a fresh channel when the old one has
+// expired.
 std::string signInPage(std::string_view siteName);
 
 // The new account's circle and import link, served from `circleUrl`.

@@ -4,11 +4,15 @@
 #include <cctype>
 #include <utility>
 
+#include "base/base64.h"
+#include "crypto/constant_time.h"
 #include "crypto/ed25519.h"
 #include "crypto/random.h"
 
 namespace zelvio::devserver {
 namespace {
+
+constexpr std::size_t kPollSecretSize = 32;
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -58,24 +62,29 @@ std::string SignInChannel::matchCode() const {
     return devserver::matchCode(id, browserPublicKey);
 }
 
-SignInChannel SignInChannels::open(std::uint8_t relyingPartyId, std::string userAgent, ChannelCase which,
-                                   std::int64_t now) {
+bool SignInChannel::openedWith(std::string_view pollSecret) const {
+    return constantTimeEqual(sha256(asBytes(pollSecret)), pollSecretHash);
+}
+
+OpenedSignInChannel SignInChannels::open(std::uint8_t relyingPartyId, std::string userAgent, ChannelCase which,
+                                         std::int64_t now) {
     SignInChannel channel;
     channel.relyingPartyId = relyingPartyId;
     fillRandom(channel.id);
-    // The browser's half of the key pair would let a real site's tab prove it is the one that showed the
-    // circle; this demo tab only needs the public half in the packet.
+    // Only the public half goes anywhere, in the packet; the tab proves it opened the channel with its poll secret.
     const SecretBytes browserSeed = randomSecret(kEd25519SeedSize);
     channel.browserPublicKey = ed25519PublicKey(Ed25519SeedView(browserSeed.data(), kEd25519SeedSize));
     channel.issuedAt = which == ChannelCase::expired ? now - 70 : now;
     channel.expiresAt = channel.issuedAt + kLifetimeSeconds;
     channel.userAgent = std::move(userAgent);
     channel.which = which;
+    std::string pollSecret = toBase64Url(randomSecret(kPollSecretSize));
+    channel.pollSecretHash = sha256(asBytes(pollSecret));
 
     const std::lock_guard lock(mutex_);
     std::erase_if(channels_, [now](const auto& entry) { return entry.second.expiresAt + kRememberSeconds < now; });
     channels_[channel.idHex()] = channel;
-    return channel;
+    return {std::move(channel), std::move(pollSecret)};
 }
 
 std::optional<SignInChannel> SignInChannels::find(std::string_view idHex, std::int64_t now) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/sha256.h"
 #include "sign_in_packet.h"
 
 namespace zelvio::devserver {
@@ -35,10 +36,20 @@ struct SignInChannel {
     ChannelCase which = ChannelCase::normal;
     ChannelState state = ChannelState::pending;
     std::string accountLabel;  // once approved
+    // Of the poll secret only the opening tab was given: the channel id is printed in the circle, so proves nothing.
+    Sha256Digest pollSecretHash{};
 
     std::string idHex() const;
     SignInPacket packet() const;
     std::string matchCode() const;
+    // Whether `pollSecret` is the one this channel was opened with, compared in constant time.
+    bool openedWith(std::string_view pollSecret) const;
+};
+
+// A channel just opened, with the secret the opening tab polls with. Only this answer carries the secret.
+struct OpenedSignInChannel {
+    SignInChannel channel;
+    std::string pollSecret;
 };
 
 class SignInChannels {
@@ -47,8 +58,8 @@ public:
     static constexpr std::int64_t kRememberSeconds = 300;
     static constexpr std::int64_t kLifetimeSeconds = 60;
 
-    // A new channel with a fresh random id and browser key, issued at `now`.
-    SignInChannel open(std::uint8_t relyingPartyId, std::string userAgent, ChannelCase which, std::int64_t now);
+    // A new channel with a fresh random id, browser key and poll secret, issued at `now`.
+    OpenedSignInChannel open(std::uint8_t relyingPartyId, std::string userAgent, ChannelCase which, std::int64_t now);
 
     // The channel as it stands at `now` (a pending one past its expiry reads as expired); nothing for an id
     // never issued here or long forgotten. The hex may be in either case.
