@@ -54,15 +54,23 @@ class Browser:
                                        stderr=subprocess.DEVNULL)
         self.base = f"http://127.0.0.1:{port}"
         self._wait(lambda: self._call("GET", "/status").get("value", {}).get("ready"), 20, "chromedriver")
-        args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+        # chromedriver talks to chromium over a pipe, not a DevTools port on "localhost", which a fresh chroot
+        # without /etc/hosts cannot resolve ("unable to connect to renderer"). As root chromium runs only without
+        # its sandbox.
+        args = ["--headless=new", "--remote-debugging-pipe", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-dev-shm-usage", f"--user-data-dir={profile}", "--window-size=800,1000",
                 f"--host-resolver-rules=MAP *.{DOMAIN}:443 127.0.0.1:{devserver_port}, MAP {DOMAIN}:443 "
                 f"127.0.0.1:{devserver_port}",
                 f"--ignore-certificate-errors-spki-list={spki}"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")
         capabilities = {"capabilities": {"alwaysMatch": {"browserName": "chrome", "goog:chromeOptions": {
             "binary": "/usr/bin/chromium", "args": args}}}}
-        self.session = self._call("POST", "/session", capabilities)["value"]["sessionId"]
+        created = self._call("POST", "/session", capabilities).get("value", {})
+        if "sessionId" not in created:
+            raise RuntimeError(f"chromedriver started no browser: {created.get('message', created)}")
+        self.session = created["sessionId"]
 
     def _call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
