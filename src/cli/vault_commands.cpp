@@ -109,20 +109,20 @@ void addAccount(const EncryptedVault& vault, const Arguments& args) {
         wipeString(form.secret);
         throw UsageError(problems.front());
     }
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(SystemClock::now().time_since_epoch());
     AuthAccount account;
     try {
-        account = buildManualAccount(form, nullptr, now.count());
+        account = buildManualAccount(form, nullptr);
     } catch (...) {
         wipeString(form.secret);
         throw;
     }
     wipeString(form.secret);
-    vault.commit([&account](VaultContents stored) {
-        stored.accounts = upsertById(stored.accounts, account);
-        return stored;
+    const SystemClock::time_point now = SystemClock::now();
+    const VaultContents stored = vault.commit([&](VaultContents current) {
+        current.accounts = appendManualAccount(current.accounts, account, now);
+        return current;
     });
-    std::cout << account.id << '\n';
+    std::cout << stored.accounts.back().id << '\n';
 }
 
 // Removes every item with that id from the stored list; an unknown id is an error and nothing is written.

@@ -1,6 +1,7 @@
 #include "core/manual_entry.h"
 
 #include <cstdio>
+#include <set>
 
 #include "base/text.h"
 #include "core/base32.h"
@@ -26,8 +27,7 @@ std::string normalizeManualSecret(std::string_view secret) {
     return asciiUpper(removeWhitespaceAnd(secret, "=-"));
 }
 
-AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing,
-                               std::int64_t nowMicroseconds) {
+AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing) {
     AuthAccount account;
     account.secret = normalizeManualSecret(form.secret);
     (void)decodeBase32(account.secret);  // validation only
@@ -35,9 +35,6 @@ AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount*
         account.id = existing->id;
         account.period = existing->period;
     } else {
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nowMicroseconds));
-        account.id = hex;
         account.period = 30;
     }
     account.issuer = std::string(trimWhitespace(form.issuer));
@@ -45,6 +42,27 @@ AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount*
     account.algorithm = form.algorithm;
     account.digits = form.digits;
     return account;
+}
+
+std::string freshManualId(std::chrono::system_clock::time_point now, const std::vector<AuthAccount>& stored) {
+    std::set<std::string_view> taken;
+    for (const AuthAccount& account : stored) taken.insert(account.id);
+    // Unsigned, so that moving on past the largest count wraps instead of overflowing.
+    auto micros = static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
+    char hex[17];
+    for (;; ++micros) {
+        std::snprintf(hex, sizeof hex, "%llx", micros);
+        if (!taken.contains(hex)) return hex;
+    }
+}
+
+std::vector<AuthAccount> appendManualAccount(const std::vector<AuthAccount>& stored, AuthAccount account,
+                                             std::chrono::system_clock::time_point now) {
+    account.id = freshManualId(now, stored);
+    std::vector<AuthAccount> copy = stored;
+    copy.push_back(std::move(account));
+    return copy;
 }
 
 }  // namespace zelvio

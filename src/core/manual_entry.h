@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the manual recovery form: an account typed in by hand (issuer, label, Base32 secret).
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +29,19 @@ std::vector<std::string> manualAccountProblems(const ManualAccountForm& form);
 // Upper case, without white space, "=" or "-".
 std::string normalizeManualSecret(std::string_view secret);
 
-// Builds the account to store. Keeps the id and period of `existing`; a new account gets the
-// current time in microseconds as lower-case hex and a 30-second period. Raises FormatError
+// Builds the account to store. Keeps the id and period of `existing`; a new account gets a 30-second
+// period and no id yet: `appendManualAccount` gives it one as it is stored. Raises FormatError
 // "Secret must be RFC4648 Base32" for a secret that is not Base32.
-AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing,
-                               std::int64_t nowMicroseconds);
+AuthAccount buildManualAccount(const ManualAccountForm& form, const AuthAccount* existing);
+
+// The id of a new manual account: the microseconds of `now` since the Unix epoch in lower-case hex
+// without leading zeros, moved on by one until no account of `stored` has it.
+std::string freshManualId(std::chrono::system_clock::time_point now, const std::vector<AuthAccount>& stored);
+
+// `stored` with `account` appended under `freshManualId`. Meant for the edit of a locked commit, where
+// `stored` is the file's list at that moment: writers whose clocks read the same microsecond, in one
+// process or several, then still store distinct accounts instead of replacing each other's.
+std::vector<AuthAccount> appendManualAccount(const std::vector<AuthAccount>& stored, AuthAccount account,
+                                             std::chrono::system_clock::time_point now);
 
 }  // namespace zelvio

@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "core/manual_entry.h"
+
 namespace zelvio {
+
+QCoro::Task<> AccountsNotifier::addManual(AuthAccount account, std::chrono::system_clock::time_point now) {
+    // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
+    VaultEdit edit = [account = std::move(account), now](VaultContents stored) {
+        stored.accounts = appendManualAccount(stored.accounts, account, now);
+        return stored;
+    };
+    co_await vault_.commit(std::move(edit));
+}
 
 QCoro::Task<> AccountsNotifier::replaceVault(VaultContents contents) {
     co_await vault_.replace(std::move(contents));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "core/auth_account.h"
@@ -12,6 +13,10 @@ namespace zelvio {
 class AccountsNotifier final : public DocumentList<AuthAccount, &VaultContents::accounts> {
 public:
     explicit AccountsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : DocumentList(vault, parent) {}
+
+    // Appends a new manual account, its id chosen inside the commit from `now` on (appendManualAccount), so that
+    // no account stored meanwhile, by this process or another, is replaced.
+    QCoro::Task<> addManual(AuthAccount account, std::chrono::system_clock::time_point now);
 
     // Replaces the whole vault, accounts and logins, with `contents`; also works when the file's key is lost.
     QCoro::Task<> replaceVault(VaultContents contents);

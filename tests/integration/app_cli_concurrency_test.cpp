@@ -1,12 +1,17 @@
 // The app's shared state and zelvio-cli on one vault, both on the session's real Secret Service: writes of both
-// interleave without loss, what another process wrote reaches the app's lists through the file watcher, and a locked
-// keyring fails the vault without changing it until it is unlocked.
+// interleave without loss, also when their clocks read the same time; what another process wrote reaches the app's
+// lists through the file watcher; a locked keyring fails the vault without changing it until it is unlocked.
+#include <sched.h>
+
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,13 +74,27 @@ struct Meanwhile {
     std::function<void()> action;
 };
 
+void setUpCli(QProcess& process, const std::filesystem::path& data, const QStringList& arguments) {
+    process.setProgram(QStringLiteral(ZELVIO_CLI_PATH));
+    process.setArguments(QStringList{QStringLiteral("--data-dir"), QString::fromStdString(data.string())} + arguments);
+}
+
+CliRun outcomeOf(QProcess& process) {
+    return CliRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                  QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+                  QString::fromUtf8(process.readAllStandardError()).trimmed()};
+}
+
+QStringList addAccountArguments(const QString& issuer, const QString& label) {
+    return {"accounts", "add", "--issuer", issuer, "--label", label, "--secret", "-"};
+}
+
 // Runs zelvio-cli on `data` with `input` on its standard input. The event loop keeps turning meanwhile, so the app's
 // commits and its watcher go on as they would beside a real CLI.
 CliRun runCli(const std::filesystem::path& data, const QStringList& arguments, const QByteArray& input = {},
               const Meanwhile& meanwhile = {}) {
     QProcess process;
-    process.setProgram(QStringLiteral(ZELVIO_CLI_PATH));
-    process.setArguments(QStringList{QStringLiteral("--data-dir"), QString::fromStdString(data.string())} + arguments);
+    setUpCli(process, data, arguments);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     bool actionRan = !meanwhile.action;
@@ -101,15 +120,69 @@ CliRun runCli(const std::filesystem::path& data, const QStringList& arguments, c
         throw std::runtime_error("zelvio-cli did not finish");
     }
     if (process.exitStatus() != QProcess::NormalExit) throw std::runtime_error("zelvio-cli crashed");
-    return CliRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-                  QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    return outcomeOf(process);
 }
 
 CliRun cliAddAccount(const std::filesystem::path& data, const QString& issuer, const QString& label,
                      const Meanwhile& meanwhile = {}) {
-    return runCli(data, {"accounts", "add", "--issuer", issuer, "--label", label, "--secret", "-"},
-                  QByteArray(kSecret) + "\n", meanwhile);
+    return runCli(data, addAccountArguments(issuer, label), QByteArray(kSecret) + "\n", meanwhile);
 }
+
+// A wall clock that ticks once a second, in the app and (preloaded) in the CLI: writers side by side read the same
+// time, as writers on many cores now and then read the same microsecond.
+std::chrono::system_clock::time_point coarseNow() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// One writer per core this test may run on (what nproc counts), and at least four.
+int writersPerCore() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    return std::max(count, 4);
+}
+
+// A zelvio-cli process adding `adds` accounts of `issuer` one after another on the coarse clock, each started when
+// the previous one has ended, while the event loop turns.
+class CliWriter {
+public:
+    CliWriter(std::filesystem::path data, QString issuer, int adds)
+        : data_(std::move(data)), issuer_(std::move(issuer)), adds_(adds) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZELVIO_COARSE_CLOCK_PATH));
+        process_.setProcessEnvironment(environment);
+        QObject::connect(&process_, &QProcess::finished, [this] {
+            runs_.push_back(outcomeOf(process_));
+            if (!done()) startNext();
+        });
+        QObject::connect(&process_, &QProcess::errorOccurred, [this](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            runs_.push_back(CliRun{-1, {}, process_.errorString()});
+            if (!done()) startNext();
+        });
+        startNext();
+    }
+
+    bool done() const { return static_cast<int>(runs_.size()) == adds_; }
+    const QString& issuer() const { return issuer_; }
+    // The label of add `i`.
+    QString label(int i) const { return QStringLiteral("%1-%2").arg(issuer_).arg(i); }
+    const std::vector<CliRun>& runs() const { return runs_; }
+
+private:
+    void startNext() {
+        setUpCli(process_, data_, addAccountArguments(issuer_, label(static_cast<int>(runs_.size()))));
+        process_.start();
+        process_.write(QByteArray(kSecret) + "\n");
+        process_.closeWriteChannel();
+    }
+
+    std::filesystem::path data_;
+    QString issuer_;
+    int adds_;
+    std::vector<CliRun> runs_;
+    QProcess process_;
+};
 
 // A vault in a temporary directory with its key in the session's keyring, opened the way the app opens its own.
 struct KeyringVault {
@@ -210,6 +283,77 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(publishesTheFile(state, fixture), kCatchUpMs);
         QCOMPARE(names(*state.accounts().items()), names(stored.accounts));
+    }
+
+    // Every writer reads the clock's same second, so without ids chosen against the stored ones inside the locked
+    // commit accounts would replace each other while every writer reported success.
+    void aWriterPerCoreAndTheAppAddingInTheSameSecondLoseNothing() {
+        constexpr int kCliAddsEach = 5;
+        constexpr int kAppAdds = 20;
+        KeyringVault fixture;
+        fixture.vault().saveContents({.accounts = {account("seed", "Seed")}});
+        AppStateConfig config = fixture.config();
+        config.clock = coarseNow;
+        AppState state(std::move(config));
+        settle(state.accounts());
+        QCOMPARE(state.accounts().status(), ListNotifier::Loaded);
+
+        std::vector<std::unique_ptr<CliWriter>> writers;
+        for (int w = 0; w < writersPerCore(); ++w)
+            writers.push_back(
+                std::make_unique<CliWriter>(fixture.data(), QStringLiteral("Cli%1").arg(w), kCliAddsEach));
+        // The app's adds go in alongside, one queued every few milliseconds, each reading the app's clock.
+        std::vector<QCoro::Task<>> appCommits;
+        QTimer appAdds;
+        QObject::connect(&appAdds, &QTimer::timeout, [&] {
+            const int i = static_cast<int>(appCommits.size());
+            if (i + 1 == kAppAdds) appAdds.stop();
+            AuthAccount typed{.issuer = "App", .label = "app-" + std::to_string(i), .secret = kSecret};
+            appCommits.push_back(state.accounts().addManual(std::move(typed), state.clock()()));
+        });
+        appAdds.start(15);
+        const auto writersDone = [&] {
+            return std::all_of(writers.begin(), writers.end(), [](const auto& writer) { return writer->done(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writersDone() && !appAdds.isActive(), 90000);
+
+        std::vector<std::string> failures;
+        for (auto& commit : appCommits) {
+            try {
+                finish(std::move(commit));
+            } catch (const ZelvioError& error) {
+                failures.push_back("app: " + error.description());
+            }
+        }
+        std::multiset<std::string> expected = {"Seed/seed@example.com"};
+        for (int i = 0; i < kAppAdds; ++i) expected.insert("App/app-" + std::to_string(i));
+        const VaultContents stored = fixture.vault().loadContents();
+        for (const auto& writer : writers) {
+            for (int i = 0; i < kCliAddsEach; ++i) {
+                const CliRun& run = writer->runs()[i];
+                const std::string name = (writer->issuer() + "/" + writer->label(i)).toStdString();
+                expected.insert(name);
+                if (run.exitCode != 0) {
+                    failures.push_back(name + ": exit " + std::to_string(run.exitCode) + " " + run.err.toStdString());
+                    continue;
+                }
+                // The id it printed is the one its account is stored under.
+                const auto holder =
+                    std::find_if(stored.accounts.begin(), stored.accounts.end(),
+                                 [&](const AuthAccount& each) { return each.id == run.out.toStdString(); });
+                if (holder == stored.accounts.end() || holder->issuer + "/" + holder->label != name)
+                    failures.push_back(name + ": printed id " + run.out.toStdString() +
+                                       ", which holds another account");
+            }
+        }
+        QCOMPARE(failures, std::vector<std::string>{});
+        const std::vector<std::string> storedNames = names(stored.accounts);
+        QCOMPARE(std::multiset<std::string>(storedNames.begin(), storedNames.end()), expected);
+        std::set<std::string> distinctIds;
+        for (const auto& each : stored.accounts) distinctIds.insert(each.id);
+        QCOMPARE(distinctIds.size(), stored.accounts.size());
+
+        QTRY_VERIFY_WITH_TIMEOUT(publishesTheFile(state, fixture), kCatchUpMs);
     }
 
     void anIdleAppPublishesWhatTheCliChanged() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Many zelvio-cli writers and a reader on one vault at once: no write is lost, no reader ever sees a broken or
-# older vault, and nothing is left behind or readable by others.
+# A zelvio-cli writer per core and a reader on one vault at once: no write is lost, no reader ever sees a broken or
+# older vault, and nothing is left behind or readable by others. The writers' clock ticks once a second (the
+# preloaded coarse clock), so many of them read the same time and must still store distinct ids.
 set -uo pipefail
 cli=$1
+coarse_clock=$2
 command -v jq >/dev/null || { echo "FAIL: jq is needed to check the JSON output"; exit 1; }
 
 scratch=$(mktemp -d)
@@ -18,13 +20,16 @@ data=$scratch/data
 logs=$scratch/logs
 mkdir "$logs"
 secret=JBSWY3DPEHPK3PXP
-writers=2
-adds_per_writer=20
+writers=$(nproc)
+[ "$writers" -ge 4 ] || writers=4
+adds_per_writer=10
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 add() {  # ISSUER LABEL
-  "$cli" --data-dir "$data" accounts add --issuer "$1" --label "$2" --secret - <<<"$secret"
+  # A sanitizer build's runtime would otherwise insist on coming first in the preload list.
+  LD_PRELOAD=$coarse_clock ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    "$cli" --data-dir "$data" accounts add --issuer "$1" --label "$2" --secret - <<<"$secret"
 }
 
 add Seed first >/dev/null 2>"$logs/seed.err" || { fail "seed add"; cat "$logs/seed.err"; exit 1; }
@@ -100,6 +105,14 @@ got=$(jq -r '.[] | "\(.issuer)/\(.label)"' <<<"$final" | sort)
   fail "final list has $(jq 'length' <<<"$final") accounts"
 [ "$(jq '[.[].id] | unique | length' <<<"$final")" -eq $((writers * adds_per_writer + 1)) ] ||
   fail "account ids are not unique: $(jq -c '[.[].id]' <<<"$final")"
+# Each add printed the id its account is stored under.
+for w in $(seq 1 "$writers"); do
+  for i in $(seq 1 "$adds_per_writer"); do
+    id=$(cat "$logs/write.$w.$i.out")
+    stored=$(jq -r --arg id "$id" '.[] | select(.id == $id) | "\(.issuer)/\(.label)"' <<<"$final")
+    [ "$stored" = "Writer $w/account $i" ] || fail "writer $w add $i printed id $id, which holds \"$stored\""
+  done
+done
 [ "$(jq --arg s "$secret" '[.[] | select(.secret != $s)] | length' <<<"$final")" -eq 0 ] ||
   fail "an account lost its secret"
 # Each writer's own adds keep their order: every commit appends to the list as stored at that moment.

@@ -100,6 +100,21 @@ private slots:
         QCOMPARE(scene.ids(), (std::vector<std::string>{"645421607507b", "645421607507c"}));
     }
 
+    void aNewAccountsIdMovesOnPastTheIdsStoredMeanwhile() {
+        Scene scene;
+        // Another writer stored an account under the clock's microsecond after this state loaded the vault.
+        scene.vault.vault().save({account("645421607507b", "Other")});
+        for (const char* label : {"ann", "bob"}) {
+            auto page = scene.page();
+            QSignalSpy finished(page.get(), &AddAccountState::finished);
+            page->saveManual("Acme", label, "JBSWY3DPEHPK3PXP");
+            QVERIFY(finished.wait());
+        }
+        QCOMPARE(scene.ids(), (std::vector<std::string>{"645421607507b", "645421607507c", "645421607507d"}));
+        QCOMPARE(scene.stored()[0].issuer, std::string("Other"));
+        QCOMPARE(scene.stored()[2].label, std::string("bob"));
+    }
+
     void emptyFieldsShowTheirProblemsAndSaveNothing_data() {
         QTest::addColumn<QString>("issuer");
         QTest::addColumn<QString>("label");

@@ -1,6 +1,5 @@
 #include "screens/account/add_account_state.h"
 
-#include <chrono>
 #include <utility>
 
 #include "base/bytes.h"
@@ -89,10 +88,8 @@ void AddAccountState::saveManual(const QString& issuer, const QString& label, co
                                  .secret = secret.toStdString(),
                                  .algorithm = algorithm_,
                                  .digits = digits_};
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(appState_->clock()().time_since_epoch()).count();
     try {
-        AuthAccount account = buildManualAccount(form, existing_ ? &*existing_ : nullptr, micros);
+        AuthAccount account = buildManualAccount(form, existing_ ? &*existing_ : nullptr);
         runUnawaited(saveManualTask(std::move(account)));
     } catch (...) {
         emit messageRequested(describeError(std::current_exception()));
@@ -102,7 +99,8 @@ void AddAccountState::saveManual(const QString& issuer, const QString& label, co
 QCoro::Task<> AddAccountState::saveManualTask(AuthAccount account) {
     saving_ = true;
     const QPointer<AddAccountState> self(this);
-    co_await enroll(std::move(account));
+    // An edit keeps its id; a new account gets one from the clock inside the commit.
+    co_await enroll(std::move(account), existing_ ? std::nullopt : std::optional(appState_->clock()()));
     if (self) saving_ = false;
 }
 
@@ -136,12 +134,17 @@ void AddAccountState::enrollScanned(const ScanResult& result) {
     runUnawaited(enroll(*result.result()->account));
 }
 
-QCoro::Task<> AddAccountState::enroll(AuthAccount account) {
+QCoro::Task<> AddAccountState::enroll(AuthAccount account,
+                                      std::optional<std::chrono::system_clock::time_point> idFrom) {
     const QPointer<AddAccountState> self(this);
     const QPointer<AppState> state = appState_;
     try {
         if (!state) co_return;
-        co_await state->accounts().upsert(std::move(account));
+        if (idFrom) {
+            co_await state->accounts().addManual(std::move(account), *idFrom);
+        } else {
+            co_await state->accounts().upsert(std::move(account));
+        }
         if (self) emit finished();
     } catch (...) {
         if (self) emit messageRequested(describeError(std::current_exception()));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 #include "core/auth_account.h"
@@ -17,7 +18,7 @@
 namespace zelvio {
 
 // The add and edit account page: a new account comes from the camera, a picture or the manual form; an existing
-// one is edited in the form. Every route ends in one upsert of the vault, after which the page asks to close.
+// one is edited in the form. Every route ends in one commit of the vault, after which the page asks to close.
 class AddAccountState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -88,7 +89,10 @@ signals:
 private:
     QCoro::Task<> saveManualTask(AuthAccount account);
     QCoro::Task<> decodePictureTask(QString path);
-    QCoro::Task<> enroll(AuthAccount account);
+    // Stores `account` and asks to close the page: under a fresh manual id from `idFrom` on when given, otherwise
+    // in place of any account with its id (a scanned account's id stands for its issuer, label and secret).
+    QCoro::Task<> enroll(AuthAccount account,
+                         std::optional<std::chrono::system_clock::time_point> idFrom = std::nullopt);
     void setBusy(bool busy);
 
     QPointer<AppState> appState_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -22,23 +23,21 @@ TEST(ManualEntry, RequiredFieldsReportTheirNames) {
     EXPECT_TRUE(manualAccountProblems(form).empty());
 }
 
-TEST(ManualEntry, NewAccountIsNormalizedAndGetsMicrosecondHexId) {
+TEST(ManualEntry, NewAccountIsNormalized) {
     const ManualAccountForm form{"  GitHub ", " alice@example.com\n", "jbsw y3dp-ehpk 3pxp==", TotpAlgorithm::sha256,
                                  8};
-    const AuthAccount account = buildManualAccount(form, nullptr, 1'765'000'000'123'456);
-    EXPECT_EQ(account.id, "6454216093240");
+    const AuthAccount account = buildManualAccount(form, nullptr);
     EXPECT_EQ(account.issuer, "GitHub");
     EXPECT_EQ(account.label, "alice@example.com");
     EXPECT_EQ(account.secret, "JBSWY3DPEHPK3PXP");
     EXPECT_EQ(account.algorithm, TotpAlgorithm::sha256);
     EXPECT_EQ(account.digits, 8);
     EXPECT_EQ(account.period, 30);
-    EXPECT_NE(buildManualAccount(form, nullptr, 1'765'000'000'123'457).id, account.id);
 }
 
 TEST(ManualEntry, EditKeepsIdAndPeriod) {
     const AuthAccount existing{"abc", "Old", "old", "JBSWY3DP", TotpAlgorithm::sha1, 6, 60};
-    const AuthAccount edited = buildManualAccount({"New", "new", "MFRGG", TotpAlgorithm::sha512, 6}, &existing, 99);
+    const AuthAccount edited = buildManualAccount({"New", "new", "MFRGG", TotpAlgorithm::sha512, 6}, &existing);
     EXPECT_EQ(edited.id, "abc");
     EXPECT_EQ(edited.period, 60);
     EXPECT_EQ(edited.issuer, "New");
@@ -46,11 +45,48 @@ TEST(ManualEntry, EditKeepsIdAndPeriod) {
 
 TEST(ManualEntry, InvalidBase32IsAFormatError) {
     try {
-        buildManualAccount({"GitHub", "me", "JBSW0189", TotpAlgorithm::sha1, 6}, nullptr, 1);
+        buildManualAccount({"GitHub", "me", "JBSW0189", TotpAlgorithm::sha1, 6}, nullptr);
         FAIL() << "no error";
     } catch (const FormatError& error) {
         EXPECT_EQ(error.description(), "FormatException: Secret must be RFC4648 Base32");
     }
+}
+
+TEST(ManualEntry, FreshIdIsTheClocksMicrosecondsMovedOnPastStoredIds) {
+    struct Case {
+        const char* what;
+        std::int64_t micros;
+        std::vector<std::string> storedIds;
+        std::string id;
+    };
+    // 0x6454216093240 microseconds is 2025-12-06T05:46:40.123456Z.
+    const Case cases[] = {
+        {"empty vault", 0x6454216093240, {}, "6454216093240"},
+        {"other ids only", 0x6454216093240, {"0e5b1c3a9d2f4b71", "6454216093241"}, "6454216093240"},
+        {"its own id taken", 0x6454216093240, {"6454216093240"}, "6454216093241"},
+        {"a run taken, out of order",
+         0x6454216093240,
+         {"6454216093242", "6454216093240", "6454216093241", "6454216093244"},
+         "6454216093243"},
+        {"moved on past a carry", 0x645421609324f, {"645421609324f"}, "6454216093250"},
+    };
+    for (const Case& c : cases) {
+        std::vector<AuthAccount> stored;
+        for (const std::string& id : c.storedIds) stored.push_back(AuthAccount{.id = id, .issuer = "Stored"});
+        const auto now = std::chrono::system_clock::time_point(std::chrono::microseconds(c.micros));
+        EXPECT_EQ(freshManualId(now, stored), c.id) << c.what;
+    }
+}
+
+TEST(ManualEntry, AccountsAppendedInOneMicrosecondAllStay) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::microseconds(0x6454216093240));
+    const AuthAccount typed = buildManualAccount({"GitHub", "me", "JBSWY3DP", TotpAlgorithm::sha1, 6}, nullptr);
+    std::vector<AuthAccount> stored = {AuthAccount{.id = "seed", .issuer = "Seed"}};
+    for (int i = 0; i < 3; ++i) stored = appendManualAccount(stored, typed, now);
+    std::vector<std::string> ids;
+    for (const AuthAccount& each : stored) ids.push_back(each.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"seed", "6454216093240", "6454216093241", "6454216093242"}));
+    EXPECT_EQ(stored.back().label, "me");
 }
 
 TEST(LoginForm, SaveRules) {
