@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace zelvio {
 namespace {
 
@@ -33,6 +35,42 @@ Decoded decodeAt(std::string_view text, std::size_t pos) noexcept {
         value = value << 6 | (next & 0x3F);
     }
     return {value, length};
+}
+
+// C1 controls start escape sequences on many terminals; bidirectional formatting characters reorder what follows.
+bool needsEscape(char32_t c) noexcept {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, std::uint32_t value, int digits) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+void appendEscapedAscii(std::string& out, char c) {
+    switch (c) {
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        out += "\\x";
+        appendHex(out, static_cast<unsigned char>(c), 2);
+    } else {
+        out += c;
+    }
 }
 
 }  // namespace
@@ -86,6 +124,30 @@ std::string asciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string escapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = utf8SequenceLength(text);
+        if (length == 0) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned char>(text[0]), 2);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (length == 1) {
+            appendEscapedAscii(out, text[0]);
+        } else if (const char32_t codePoint = decodeAt(text, 0).codePoint; needsEscape(codePoint)) {
+            out += "\\u";
+            appendHex(out, codePoint, 4);
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
     }
     return out;
 }

@@ -20,4 +20,10 @@ std::string asciiUpper(std::string_view text);
 // ASCII letters lower-cased; everything else unchanged.
 std::string asciiLower(std::string_view text);
 
+// Outside text as a terminal may show it, on one line and without control sequences: "\\" for a backslash,
+// "\n", "\r" and "\t", "\xHH" for every other C0 control, DEL and every byte that is not part of valid UTF-8, and
+// "\uHHHH" for the C1 controls (U+0080 to U+009F) and the bidirectional formatting characters (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069). Hex digits are lower case; everything else is kept.
+std::string escapeForTerminal(std::string_view text);
+
 }  // namespace zelvio

@@ -88,18 +88,20 @@ R"(import FILE
 )",
 R"(Replaces the whole vault, every account and every login, with the contents of an export file,
 without asking. The passphrase is the first line of standard input (prompted without echo on a
-terminal). The file is opened in full first: a short passphrase, a wrong one, or a damaged or
-foreign file fails with exit code 1 and leaves the vault as it was. Prints
+terminal). FILE must be a regular file of at most 64 MiB, not a symbolic link. It is opened in
+full first: a short passphrase, a wrong one, or a damaged or foreign file fails with exit code 1
+and leaves the vault as it was. Prints
 "Imported N accounts", followed by ", M passwords" when the file holds logins.
 )"},
 
 CommandEntry{"render", runRender,
 R"(render HEX [--size N] -o OUT.png
 )",
-R"(Draws the circle of a 77-byte blob, given as 154 hex digits, into the PNG file OUT.png
-(overwritten when it exists). N is the picture's width and height in pixels, from 1 to 16384;
-it defaults to 640. "--output OUT.png" is the same as "-o OUT.png". Prints nothing; a HEX that is
-not 77 bytes of hex fails with exit code 1.
+R"(Draws the circle of a 77-byte blob, given as 154 hex digits, into the PNG file OUT.png, readable
+by you only (an existing OUT.png, or a link in its place, is replaced whole; a link is never
+followed). N is the picture's width and height in pixels, from 1 to 16384; it defaults to 640.
+"--output OUT.png" is the same as "-o OUT.png". Prints nothing; a HEX that is not 77 bytes of hex
+fails with exit code 1.
 )"},
 
 CommandEntry{"decode", runDecode,
@@ -108,18 +110,21 @@ R"(decode PICTURE... [--json] [--debug-image DIR]
 R"(Reads the circle in each picture file (PNG, JPEG and other common formats) and prints what it
 holds, one line per picture: FILE, then KIND ("account", "signIn", "deviceLink" or "none") and that
 packet's essentials, or the reason when there is none, separated by tabs, followed by the
-decoder's diagnostics, indented. Fails with exit code 1 when any picture gave no packet, after
-printing every picture.
+decoder's diagnostics, indented. A picture file that cannot be read (missing, a symbolic link,
+not a regular file, or over 64 MiB) has the KIND "none", the reason "invalid" and the error's full
+description. Fails with exit code 1 when any picture gave no packet, after printing every picture.
 
   --json  one JSON array with one object per picture:
-          {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"}.
-          Only --json shows the blob, the account's secret and the device-link token.
+          {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"};
+          "diagnostics" is null for a file that could not be read. Only --json shows the blob,
+          the account's secret and the device-link token.
   --debug-image DIR
-          also writes what the decoder looked at into DIR (created with its parents when
-          missing), as PNG files, three per searched image: STEM-NN-LABEL-threshold.png (the ink,
-          black on white), STEM-NN-LABEL-markers.png (a red ring and index around each marker
-          candidate) and STEM-NN-LABEL-dots.png (the dots of the closest reading, green for 1 and
-          magenta for 0). STEM is the picture's file name without its extension, NN the searched
+          also writes what the decoder looked at into DIR (created with its parents, private to
+          you, when missing; refused when other users can write it), as PNG files readable by
+          you only, three per searched image: STEM-NN-LABEL-threshold.png (the ink, black on
+          white), STEM-NN-LABEL-markers.png (a red ring and index around each marker candidate)
+          and STEM-NN-LABEL-dots.png (the dots of the closest reading, green for 1 and magenta
+          for 0). STEM is the picture's file name without its extension, NN the searched
           image's number and LABEL its pass, crop and turn. One line per picture on stderr says
           how many were written; the output above stays the same. The pictures show the circle
           and what it holds: keep them as safe as the picture itself.
@@ -164,7 +169,8 @@ constexpr std::string_view kUsageLine =
 constexpr std::string_view kOverviewDetails =
 R"(global options, before the command:
   --data-dir DIR      the directory of vault.zlv (default: the app's own,
-                      $XDG_DATA_HOME/app.vesk.zelvio or ~/.local/share/app.vesk.zelvio)
+                      $XDG_DATA_HOME/app.vesk.zelvio or ~/.local/share/app.vesk.zelvio);
+                      never made private, refused when other users can write it
   --ca-file FILE      trust this CA certificate for HTTPS instead of the build's setting
   --connect-to RULE   curl's --connect-to rule for HTTPS (repeatable), instead of the build's
   --help              this text; "zelvio-cli COMMAND --help" describes one command
@@ -172,6 +178,8 @@ R"(global options, before the command:
 The vault's key is kept in the system's Secret Service, as in the app. Secrets, passphrases and
 passwords are never taken as arguments: they are read from the first line of standard input,
 without its line ending, and prompted without echo when standard input is a terminal.
+Plain output shows control characters in its text escaped ("\x1b", "\n", "\t", "\\",
+"\u202e"); --json prints the text as it is.
 
 exit codes:
   0  success

@@ -6,7 +6,10 @@
 namespace zelvio::cli {
 
 EncryptedVault Context::vault() const {
-    return EncryptedVault::inDirectory(dataDirectory.value_or(appDataDirectory()), std::make_shared<LibsecretStore>());
+    auto store = std::make_shared<LibsecretStore>();
+    // Only the app's own directory is ours to make private; a named one may be shared with other files of the user.
+    if (dataDirectory) return EncryptedVault::inNamedDirectory(*dataDirectory, std::move(store));
+    return EncryptedVault::platform(std::move(store));
 }
 
 ServiceConfig Context::services() const {

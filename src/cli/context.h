@@ -20,7 +20,8 @@ struct Context {
     // What the commands that check packet times take for now.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 
-    // The vault of --data-dir, or the app's own, with its key in the Secret Service.
+    // The vault of --data-dir (never tightened, refused when other users can write it), or the app's own, with its
+    // key in the Secret Service.
     EncryptedVault vault() const;
     // The build's services, with --ca-file and --connect-to in place of its own when given.
     ServiceConfig services() const;

@@ -47,7 +47,7 @@ void runExport(const Context& context, const std::vector<std::string>& words) {
 
 void runImport(const Context& context, const std::vector<std::string>& words) {
     const std::filesystem::path file = onePath(words, "one export file");
-    const Bytes sealed = readWholeFile(file);
+    const Bytes sealed = readNamedFile(file, kExportMaxFileSize);
     const SecretString passphrase = readPassphrase();
     // Opened in full before the vault is touched, so a wrong passphrase or a damaged file changes nothing.
     const VaultContents contents = EncryptedExport::openContents(sealed, passphrase);

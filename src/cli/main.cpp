@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/context.h"
@@ -42,14 +43,6 @@ std::size_t readGlobalOptions(const std::vector<std::string>& words, zelvio::cli
     return i;
 }
 
-// Error lines are one line each, whatever a library put in its message.
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,13 +62,14 @@ int main(int argc, char** argv) {
         command->run(context, rest);
         return 0;
     } catch (const zelvio::cli::UsageError& error) {
-        std::cerr << "zelvio-cli: " << error.what() << '\n' << zelvio::cli::usageSummary();
+        // Error texts quote arguments, file contents and server answers: escaped, they stay one line each.
+        std::cerr << "zelvio-cli: " << zelvio::escapeForTerminal(error.what()) << '\n' << zelvio::cli::usageSummary();
         return 2;
     } catch (const zelvio::ZelvioError& error) {
-        std::cerr << oneLine(error.description()) << '\n';
+        std::cerr << zelvio::escapeForTerminal(error.description()) << '\n';
         return 1;
     } catch (const std::exception& error) {
-        std::cerr << oneLine(error.what()) << '\n';
+        std::cerr << zelvio::escapeForTerminal(error.what()) << '\n';
         return 1;
     }
 }

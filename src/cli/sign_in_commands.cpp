@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "cli/arguments.h"
 #include "cli/visual_code_commands.h"
 #include "core/json.h"
@@ -59,15 +60,19 @@ void printContext(const ScanLoginContext& signIn, const std::vector<AuthAccount>
         std::cout << dumpJson(document) << '\n';
         return;
     }
-    std::cout << "Website: " << signIn.relyingParty.name << " (" << signIn.origin << ")\n";
-    std::cout << "Match code: " << signIn.matchCode << '\n';
+    // Everything here came from the website or the vault.
+    std::cout << "Website: " << escapeForTerminal(signIn.relyingParty.name) << " (" << escapeForTerminal(signIn.origin)
+              << ")\n";
+    std::cout << "Match code: " << escapeForTerminal(signIn.matchCode) << '\n';
     std::cout << "Choices:";
-    for (const std::string& choice : signIn.matchChoices) std::cout << ' ' << choice;
+    for (const std::string& choice : signIn.matchChoices) std::cout << ' ' << escapeForTerminal(choice);
     std::cout << '\n';
-    if (!signIn.userAgent.empty()) std::cout << "Browser: " << signIn.userAgent << '\n';
+    if (!signIn.userAgent.empty()) std::cout << "Browser: " << escapeForTerminal(signIn.userAgent) << '\n';
     std::cout << "Eligible accounts:";
     if (eligible.empty()) std::cout << " none";
-    for (const AuthAccount& account : eligible) std::cout << ' ' << account.id << " (" << account.label << ')';
+    for (const AuthAccount& account : eligible) {
+        std::cout << ' ' << escapeForTerminal(account.id) << " (" << escapeForTerminal(account.label) << ')';
+    }
     std::cout << '\n';
 }
 

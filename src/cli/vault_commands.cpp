@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "cli/arguments.h"
 #include "cli/secret_input.h"
 #include "core/json.h"
@@ -43,8 +44,9 @@ std::vector<std::string> tail(const std::vector<std::string>& words) {
 }  // namespace
 
 void printAccountLine(const AuthAccount& account) {
-    std::cout << account.id << '\t' << account.issuer << '\t' << account.label << '\t' << wireName(account.algorithm)
-              << '\t' << account.digits << '\t' << account.period << "s\n";
+    std::cout << escapeForTerminal(account.id) << '\t' << escapeForTerminal(account.issuer) << '\t'
+              << escapeForTerminal(account.label) << '\t' << wireName(account.algorithm) << '\t' << account.digits
+              << '\t' << account.period << "s\n";
 }
 
 void runCodes(const Context& context, const std::vector<std::string>& words) {
@@ -69,8 +71,9 @@ void runCodes(const Context& context, const std::vector<std::string>& words) {
     for (const Json& entry : list) {
         const std::string code =
             entry["code"].is_null() ? "error: " + entry["error"].get<std::string>() : entry["code"].get<std::string>();
-        std::cout << code << '\t' << entry["remainingSeconds"].get<std::int64_t>() << "s\t"
-                  << entry["issuer"].get<std::string>() << '\t' << entry["label"].get<std::string>() << '\n';
+        std::cout << escapeForTerminal(code) << '\t' << entry["remainingSeconds"].get<std::int64_t>() << "s\t"
+                  << escapeForTerminal(entry["issuer"].get<std::string>()) << '\t'
+                  << escapeForTerminal(entry["label"].get<std::string>()) << '\n';
     }
 }
 
@@ -229,7 +232,8 @@ void runLogins(const Context& context, const std::vector<std::string>& words) {
             return printJson(list);
         }
         for (const LoginItem& login : contents.logins) {
-            std::cout << login.id << '\t' << login.title << '\t' << login.username << '\t' << login.url << '\n';
+            std::cout << escapeForTerminal(login.id) << '\t' << escapeForTerminal(login.title) << '\t'
+                      << escapeForTerminal(login.username) << '\t' << escapeForTerminal(login.url) << '\n';
         }
     } else if (action == "add") {
         const Arguments args(tail(words), {"--title", "--username", "--url", "--note"}, {});

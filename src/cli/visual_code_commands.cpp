@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "cli/arguments.h"
 #include "cli/secret_input.h"
 #include "cli/vault_commands.h"
@@ -43,24 +44,12 @@ int parseSize(const std::optional<std::string>& text) {
     return size;
 }
 
-void writeFile(const std::string& path, ByteView bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw FileSystemError("Cannot write " + path);
-}
-
-void makeDirectory(const std::filesystem::path& dir) {
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) throw FileSystemError("Cannot create " + dir.string() + ": " + error.message());
-}
-
-// Named after the picture's file name alone, so that a picture path never leads outside the directory.
+// Named after the picture's file name alone, so that a picture path never leads outside the directory. Each is
+// replaced whole, owner-only and never through a planted link: it shows the circle, which may carry a seed.
 std::size_t writeDebugImages(const std::filesystem::path& dir, const std::string& picture, const DecodeTrace& trace) {
     const std::string stem = std::filesystem::path(picture).stem().string();
     const std::vector<DebugImage> images = debugImages(trace);
-    for (const DebugImage& image : images) writeFile((dir / (stem + "-" + image.name)).string(), image.png);
+    for (const DebugImage& image : images) replaceFileDurably(dir / (stem + "-" + image.name), image.png);
     return images.size();
 }
 
@@ -109,39 +98,49 @@ Json orNull(const std::optional<Value>& value, ToJson toJson) {
     return value ? toJson(*value) : Json(nullptr);
 }
 
-Json pictureJson(const std::string& file, const VisualCodeDecodeResult& decoded, const VisualEnrollResult& result) {
+// `decoded` is null for a picture that could not be read.
+Json pictureJson(const std::string& file, const VisualEnrollResult& result, const VisualCodeDecodeResult* decoded) {
     return {{"file", file},
             {"kind", kindName(result)},
             {"fail", orNull(result.fail, [](VisualEnrollFail fail) { return Json(visualEnrollFailName(fail)); })},
             {"message", orNull(result.message, [](const std::string& message) { return Json(message); })},
-            {"blob", orNull(decoded.payload, [](const Bytes& blob) { return Json(toHex(blob)); })},
+            {"blob", decoded && decoded->payload ? Json(toHex(*decoded->payload)) : Json(nullptr)},
             {"account", orNull(result.account, [](const AuthAccount& account) { return account.toJson(); })},
             {"signIn", orNull(result.scanLogin, signInJson)},
             {"deviceLink", orNull(result.deviceLink, deviceLinkJson)},
-            {"diagnostics", diagnosticsJson(decoded.diagnostics)}};
+            {"diagnostics", decoded ? diagnosticsJson(decoded->diagnostics) : Json(nullptr)}};
 }
 
 // The essentials of each kind. The blob, the account's secret and the device-link token can all carry
 // secrets, so only --json shows them.
-void printPicture(const std::string& file, const VisualCodeDecodeResult& decoded, const VisualEnrollResult& result) {
-    std::cout << file << '\t' << kindName(result);
+void printPicture(const std::string& file, const VisualEnrollResult& result, const VisualCodeDecodeResult* decoded) {
+    std::cout << escapeForTerminal(file) << '\t' << kindName(result);
     if (result.account) {
         const AuthAccount& account = *result.account;
-        std::cout << '\t' << account.id << '\t' << account.issuer << '\t' << account.label << '\t'
-                  << wireName(account.algorithm) << '\t' << account.digits << '\t' << account.period << 's';
+        std::cout << '\t' << escapeForTerminal(account.id) << '\t' << escapeForTerminal(account.issuer) << '\t'
+                  << escapeForTerminal(account.label) << '\t' << wireName(account.algorithm) << '\t' << account.digits
+                  << '\t' << account.period << 's';
     } else if (result.scanLogin) {
         std::cout << "\trelying party " << static_cast<int>(result.scanLogin->relyingPartyId()) << "\tmatch "
-                  << result.scanLogin->matchCode() << "\tchannel " << result.scanLogin->channelIdHex() << "\texpires "
-                  << result.scanLogin->expiresAt();
+                  << escapeForTerminal(result.scanLogin->matchCode()) << "\tchannel "
+                  << result.scanLogin->channelIdHex() << "\texpires " << result.scanLogin->expiresAt();
     } else if (result.deviceLink) {
         std::cout << "\ttransfer " << result.deviceLink->transferIdHex() << "\tissued " << result.deviceLink->issuedAt()
                   << "\texpires " << result.deviceLink->expiresAt();
     } else {
         std::cout << '\t' << (result.fail ? visualEnrollFailName(*result.fail) : "") << '\t'
-                  << result.message.value_or("");
+                  << escapeForTerminal(result.message.value_or(""));
     }
     std::cout << '\n';
-    for (const std::string& line : decoded.diagnostics.toLines()) std::cout << "  " << line << '\n';
+    if (!decoded) return;
+    for (const std::string& line : decoded->diagnostics.toLines()) std::cout << "  " << line << '\n';
+}
+
+// What the command ends with for a picture that gave no packet.
+std::exception_ptr failureOf(const VisualEnrollResult& result) {
+    const std::string message = result.message.value_or(kNoCodeMessage);
+    if (result.fail == VisualEnrollFail::noCode) return std::make_exception_ptr(StateError(message));
+    return std::make_exception_ptr(FormatError(message));
 }
 
 bool isImportLink(const std::string& word) {
@@ -162,45 +161,58 @@ void runRender(const Context& /*context*/, const std::vector<std::string>& words
     const std::optional<std::string> output = args.value("--output");
     if (!output) throw UsageError("-o OUT.png is missing");
     const Bytes blob = fromHex(args.positionals().front());
-    writeFile(*output, VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(blob), size));
+    // Replaced whole and owner-only, never through a planted link: the circle may carry a seed.
+    replaceFileDurably(*output, VisualCodeRaster::png(VisualCodeEncoder().encodeToBits(blob), size));
 }
 
 void runDecode(const Context& context, const std::vector<std::string>& words) {
     const Arguments args(words, {"--debug-image"}, {"--json"});
     if (args.positionals().empty()) throw UsageError("expected one or more pictures");
+    const bool json = args.flag("--json");
     const std::optional<std::filesystem::path> debugDir = args.value("--debug-image");
-    if (debugDir) makeDirectory(*debugDir);
+    if (debugDir) prepareNamedDirectory(*debugDir);
     const VisualCodeEnrollment reader = enrollment(context);
     Json list = Json::array();
-    std::optional<VisualEnrollResult> firstFailure;
+    std::exception_ptr firstFailure;
+    const auto report = [&](const std::string& file, const VisualEnrollResult& result,
+                            const VisualCodeDecodeResult* decoded) {
+        if (json) {
+            list.push_back(pictureJson(file, result, decoded));
+        } else {
+            printPicture(file, result, decoded);
+        }
+    };
     for (const std::string& file : args.positionals()) {
+        Bytes picture;
+        try {
+            picture = VisualCodeEnrollment::readPictureFile(file);
+        } catch (const ZelvioError& error) {
+            // A picture that cannot be read is one failed entry; the others are still read and reported.
+            if (!firstFailure) firstFailure = std::current_exception();
+            report(file, {.fail = VisualEnrollFail::invalid, .message = error.description()}, nullptr);
+            continue;
+        }
         // The worker step by hand rather than tryDecodeImage: the report shows the blob even when its packet
         // is refused. A traced decode also gets a fresh decoder, as the worker step does.
-        const Bytes picture = readWholeFile(file);
         DecodeTrace trace;
         const VisualCodeDecodeResult decoded = debugDir ? VisualCodeDecoder().decodeDetailed(picture, &trace)
                                                         : VisualCodeEnrollment::decodeDetailedInWorker(picture);
         const VisualEnrollResult result = reader.mapDecode(decoded);
         if (debugDir) {
             const std::size_t written = writeDebugImages(*debugDir, file, trace);
-            std::cerr << file << ": " << written << " debug pictures in " << debugDir->string() << '\n';
+            std::cerr << escapeForTerminal(file) << ": " << written << " debug pictures in "
+                      << escapeForTerminal(debugDir->string()) << '\n';
         }
-        if (result.fail && !firstFailure) firstFailure = result;
-        if (args.flag("--json")) {
-            list.push_back(pictureJson(file, decoded, result));
-        } else {
-            printPicture(file, decoded, result);
-        }
+        if (result.fail && !firstFailure) firstFailure = failureOf(result);
+        report(file, result, &decoded);
     }
-    if (args.flag("--json")) std::cout << dumpJson(list) << '\n';
-    if (!firstFailure) return;
-    const std::string message = firstFailure->message.value_or(kNoCodeMessage);
-    if (firstFailure->fail == VisualEnrollFail::noCode) throw StateError(message);
-    throw FormatError(message);
+    if (json) std::cout << dumpJson(list) << '\n';
+    if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 VisualEnrollResult decodePicture(const Context& context, const std::string& file) {
-    return enrollment(context).mapDecode(VisualCodeEnrollment::decodeDetailedInWorker(readWholeFile(file)));
+    return enrollment(context).mapDecode(
+        VisualCodeEnrollment::decodeDetailedInWorker(VisualCodeEnrollment::readPictureFile(file)));
 }
 
 void runEnroll(const Context& context, const std::vector<std::string>& words) {
@@ -221,7 +233,7 @@ void runEnroll(const Context& context, const std::vector<std::string>& words) {
     } else if (isImportLink(source)) {
         account = ZelvioPayload::decodeDeepLink(source, context.clock());
     } else {
-        account = enrollment(context).decodeImage(readWholeFile(source));
+        account = enrollment(context).decodeImage(VisualCodeEnrollment::readPictureFile(source));
     }
     context.vault().commit([&account](VaultContents stored) {
         stored.accounts = upsertById(stored.accounts, account);

@@ -85,6 +85,10 @@ EnrollmentLog systemEnrollmentLog() {
 VisualCodeEnrollment::VisualCodeEnrollment(Clock clock, EnrollmentLog log)
     : clock_(std::move(clock)), log_(std::move(log)) {}
 
+Bytes VisualCodeEnrollment::readPictureFile(const std::filesystem::path& path) {
+    return readNamedFile(path, kMaxPictureFileSize);
+}
+
 VisualCodeDecodeResult VisualCodeEnrollment::decodeDetailedInWorker(ByteView picture) {
     const VisualCodeDecoder decoder;
     return decoder.decodeDetailed(picture);

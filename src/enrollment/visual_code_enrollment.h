@@ -20,6 +20,9 @@ namespace zelvio {
 
 enum class VisualEnrollFail { noCode, wrongKind, expired, invalid };
 
+// The largest picture file read from a path a user gave: far above any photo or screenshot.
+inline constexpr std::size_t kMaxPictureFileSize = std::size_t{64} << 20;
+
 // "noCode", "wrongKind", "expired", "invalid".
 std::string_view visualEnrollFailName(VisualEnrollFail fail);
 
@@ -47,6 +50,9 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     VisualCodeEnrollment(Clock clock, EnrollmentLog log);
+
+    // A picture whose path came from outside (readNamedFile's rules, at most kMaxPictureFileSize). Blocking.
+    static Bytes readPictureFile(const std::filesystem::path& path);
 
     // Each decode uses a fresh decoder: calls never share decoder state. Blocking: run it off the UI thread.
     static VisualCodeDecodeResult decodeDetailedInWorker(ByteView picture);

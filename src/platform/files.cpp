@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "base/errors.h"
@@ -18,6 +20,11 @@ namespace {
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int error) {
     throw FileSystemError(std::string(what) + ", path = '" + path.string() + "' (OS Error: " + std::strerror(error) +
                           ", errno = " + std::to_string(error) + ")");
+}
+
+// A file or directory we will not use, though the system would let us.
+[[noreturn]] void throwRefusal(const std::string& what, const std::filesystem::path& path) {
+    throw FileSystemError(what + ", path = '" + path.string() + "'");
 }
 
 // Closes on every path out; the writer closes explicitly first, because close can report a deferred write error.
@@ -98,6 +105,48 @@ void flushDirectory(const std::filesystem::path& directory) {
     ::close(fd);
 }
 
+[[noreturn]] void throwTooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
+    throwRefusal("File is larger than " + std::to_string(maxBytes) + " bytes", path);
+}
+
+// Reads to the end of `fd`; one byte more than `maxBytes` is enough to tell that the file is too large.
+Bytes readToEnd(int fd, const std::filesystem::path& path, std::size_t maxBytes, std::size_t expectedSize) {
+    Bytes bytes;
+    bytes.reserve(std::min(expectedSize, maxBytes));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const std::size_t room = maxBytes - bytes.size();
+        const ssize_t count = ::read(fd, buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throwFileError("Cannot read file", path, errno);
+        }
+        if (count == 0) return bytes;
+        if (static_cast<std::size_t>(count) > room) throwTooLarge(path, maxBytes);
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+// Missing components get 0700; existing ones are left as they are.
+void createMissingDirectories(const std::filesystem::path& directory) {
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            flushDirectory(directoryOf(partial));  // a new directory is only durable once its parent's entry is
+        } else if (errno != EEXIST) {
+            throwFileError("Cannot create directory", partial, errno);
+        }
+    }
+}
+
+struct stat directoryStatus(const std::filesystem::path& directory) {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) throwFileError("Cannot create directory", directory, errno);
+    if (!S_ISDIR(status.st_mode)) throwFileError("Cannot create directory", directory, ENOTDIR);
+    return status;
+}
+
 }  // namespace
 
 FileOperations& systemFileOperations() {
@@ -108,19 +157,26 @@ FileOperations& systemFileOperations() {
 Bytes readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throwFileError("Cannot open file", path, errno);
-    Descriptor descriptor(systemFileOperations(), fd);
-    Bytes bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throwFileError("Cannot read file", path, errno);
-        }
-        if (count == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + count);
+    const Descriptor descriptor(systemFileOperations(), fd);
+    return readToEnd(fd, path, std::numeric_limits<std::size_t>::max(), 0);
+}
+
+Bytes readNamedFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    // Non-blocking only so that opening a FIFO without a writer returns at once; the type check then refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) throwRefusal("Refusing a symbolic link", path);
+        throwFileError("Cannot open file", path, errno);
     }
-    return bytes;
+    const Descriptor descriptor(systemFileOperations(), fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throwFileError("Cannot read file", path, errno);
+    if (!S_ISREG(status.st_mode)) throwRefusal("Not a regular file", path);
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size > maxBytes) throwTooLarge(path, maxBytes);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throwFileError("Cannot read file", path, errno);
+    return readToEnd(fd, path, maxBytes, static_cast<std::size_t>(size));
 }
 
 void replaceFileDurably(const std::filesystem::path& path, ByteView bytes, FileOperations& operations) {
@@ -177,20 +233,20 @@ void removeLeftoverTemporaries(const std::filesystem::path& path) {
 }
 
 void createPrivateDirectory(const std::filesystem::path& directory) {
-    std::filesystem::path partial;
-    for (const auto& component : directory) {
-        partial /= component;
-        if (::mkdir(partial.c_str(), 0700) == 0) {
-            flushDirectory(directoryOf(partial));  // a new directory is only durable once its parent's entry is
-        } else if (errno != EEXIST) {
-            throwFileError("Cannot create directory", partial, errno);
-        }
-    }
-    struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0) throwFileError("Cannot create directory", directory, errno);
-    if (!S_ISDIR(status.st_mode)) throwFileError("Cannot create directory", directory, ENOTDIR);
+    createMissingDirectories(directory);
+    const struct stat status = directoryStatus(directory);
     if ((status.st_mode & 0077) != 0 && status.st_uid == ::geteuid() && ::chmod(directory.c_str(), 0700) != 0) {
         throwFileError("Cannot make directory private", directory, errno);
+    }
+}
+
+void prepareNamedDirectory(const std::filesystem::path& directory) {
+    createMissingDirectories(directory);
+    const struct stat status = directoryStatus(directory);
+    if (status.st_uid != ::geteuid()) throwRefusal("Refusing another user's directory", directory);
+    // Whoever can write it can plant names in it or swap ours for theirs.
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throwRefusal("Refusing a directory that other users can write", directory);
     }
 }
 

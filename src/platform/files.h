@@ -10,8 +10,15 @@
 
 namespace zelvio {
 
-// The whole file; FileSystemError when it cannot be read.
+// The whole file; FileSystemError when it cannot be read. For the app's own files; a path from outside goes through
+// readNamedFile.
 Bytes readWholeFile(const std::filesystem::path& path);
+
+// The whole of a file whose path came from outside (the command line, a file dialog): never through a symbolic
+// link, only a regular file (a FIFO would block, a device never ends) and at most `maxBytes`, checked before reading
+// and again while reading. Raises FileSystemError: "Refusing a symbolic link", "Not a regular file" or "File is
+// larger than N bytes", each followed by ", path = '...'", or the system's error when the file cannot be opened.
+Bytes readNamedFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The system calls of a durable replacement, behind a seam so that a test can record one save and replay it as a
 // power cut at every step. Each returns what the system call returns (-1 with errno set on failure).
@@ -48,8 +55,13 @@ void writeNewFile(const std::filesystem::path& path, ByteView bytes,
 void removeLeftoverTemporaries(const std::filesystem::path& path);
 
 // Creates `directory` and any missing parents readable by the owner only, and makes `directory` itself private if
-// it already existed with wider permissions.
+// it already existed with wider permissions. Only for the app's own directories.
 void createPrivateDirectory(const std::filesystem::path& directory);
+
+// A directory the user named for files of ours: created with any missing parents (owner-only) when missing, otherwise
+// used as it is and never changed. Raises FileSystemError for a non-directory, "Refusing another user's directory"
+// or "Refusing a directory that other users can write", each followed by ", path = '...'".
+void prepareNamedDirectory(const std::filesystem::path& directory);
 
 // An exclusive advisory lock (flock) on a lock file, shared by every process that writes what it guards.
 class FileLock {

@@ -16,6 +16,8 @@ namespace zelvio {
 
 inline constexpr std::size_t kExportSaltSize = 16;
 inline constexpr std::size_t kExportMinPassphraseLength = 12;
+// The largest export file read from a path a user gave: a vault of text never comes near it.
+inline constexpr std::size_t kExportMaxFileSize = std::size_t{64} << 20;
 
 class EncryptedExport {
 public:

@@ -41,6 +41,13 @@ EncryptedVault EncryptedVault::inDirectory(const std::filesystem::path& director
     return EncryptedVault(directory / kVaultFileName, std::make_shared<OsVaultKeyStore>(std::move(store)));
 }
 
+EncryptedVault EncryptedVault::inNamedDirectory(const std::filesystem::path& directory,
+                                                std::shared_ptr<SecureStore> store) {
+    prepareNamedDirectory(directory);
+    return EncryptedVault(directory / kVaultFileName, std::make_shared<OsVaultKeyStore>(std::move(store)),
+                          {.directory = VaultDirectory::named});
+}
+
 EncryptedVault EncryptedVault::platform(std::shared_ptr<SecureStore> store) {
     return inDirectory(appDataDirectory(), std::move(store));
 }
@@ -59,8 +66,16 @@ std::filesystem::path EncryptedVault::lockFile() const {
     return lock;
 }
 
+void EncryptedVault::prepareDirectory() const {
+    if (settings_.directory == VaultDirectory::named) {
+        prepareNamedDirectory(file_.parent_path());
+    } else {
+        createPrivateDirectory(file_.parent_path());
+    }
+}
+
 FileLock EncryptedVault::lock() const {
-    createPrivateDirectory(file_.parent_path());
+    prepareDirectory();
     std::optional<FileLock> lock = FileLock::acquire(lockFile(), settings_.lockPatience);
     if (!lock) throw StateError("The vault is busy: another Zelvio process is changing it. Try again.");
     // No writer is active now, so any temporary file is what an interrupted one left behind.

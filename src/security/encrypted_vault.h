@@ -27,10 +27,15 @@ using VaultEdit = std::function<VaultContents(VaultContents stored)>;
 
 inline constexpr std::chrono::milliseconds kVaultLockPatience{5000};
 
+// The app's own directory is created and kept private; one the user named is created when missing and otherwise
+// used as it is, never changed, and refused when other users can write it (prepareNamedDirectory).
+enum class VaultDirectory { appOwn, named };
+
 struct VaultFileSettings {
     // How long a writer waits for another process's write before giving up with "The vault is busy…".
     std::chrono::milliseconds lockPatience = kVaultLockPatience;
     FileOperations* operations = &systemFileOperations();
+    VaultDirectory directory = VaultDirectory::appOwn;
 };
 
 class EncryptedVault {
@@ -40,6 +45,8 @@ public:
 
     // "vault.zlv" in `directory` (created private if missing), with its key in the secure store.
     static EncryptedVault inDirectory(const std::filesystem::path& directory, std::shared_ptr<SecureStore> store);
+    // "vault.zlv" in a directory the user named (VaultDirectory::named), with its key in the secure store.
+    static EncryptedVault inNamedDirectory(const std::filesystem::path& directory, std::shared_ptr<SecureStore> store);
     // The app's own vault in its data directory.
     static EncryptedVault platform(std::shared_ptr<SecureStore> store);
 
@@ -62,6 +69,7 @@ public:
     static SecretBytes open(ByteView sealed, AesKeyView key);
 
 private:
+    void prepareDirectory() const;
     FileLock lock() const;
     void write(const VaultContents& contents) const;
 

@@ -117,6 +117,48 @@ done
 [ -e "$work/never" ] && fail "logins generate created the data directory"
 expect 2 'no arguments after logins generate' -- logins generate 20
 
+# Text from outside (an issuer, a label, a login, an id quoted in an error) reaches the terminal escaped: an OSC 52
+# clipboard write, a screen clear, a tab inside a field and a right-to-left override come out as text, one line per
+# item; --json keeps the text as stored.
+evil=$'\e]52;c;cHduZWQ=\a\e[2J'
+rlo=$'\u202e'
+# plain_case EXIT_CODE FIXED_TEXT -- ARGS...   (FIXED_TEXT must be in stdout or stderr, which hold no control character
+# but the tabs between fields and the newlines between lines)
+plain_case() {
+  local code=$1 text=$2 output status; shift 3
+  output=$("$cli" --data-dir "$data" "$@" 2>&1); status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qF -- "$text" <<<"$output" ||
+    LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' <<<"$output" || grep -qF "$rlo" <<<"$output"; then
+    fail "$* -> exit $status (wanted $code), output:"; printf '%q\n' "$output"
+  fi
+}
+evil_id=$("$cli" --data-dir "$data" accounts add --issuer "Evil$evil" --label "in${rlo}side"$'\tlabel' <<<'JBSWY3DPEHPK3PXP')
+plain_case 0 "$evil_id	Evil\x1b]52;c;cHduZWQ=\x07\x1b[2J	in\u202eside\tlabel	SHA1	6	30s" -- accounts list
+plain_case 0 "	Evil\x1b]52;c;cHduZWQ=\x07\x1b[2J	in\u202eside\tlabel" -- codes
+"$cli" --data-dir "$data" accounts list --json | jq -e --arg issuer "Evil$evil" 'any(.issuer == $issuer)' >/dev/null ||
+  fail "accounts list --json changed the stored issuer"
+plain_case 1 'Bad state: No account with id \x1b]52;c;cHduZWQ=\x07\x1b[2J' -- accounts remove "$evil"
+plain_case 2 'zelvio-cli: unknown command \x1b]52;c;cHduZWQ=\x07\x1b[2J' -- "$evil"
+evil_login=$("$cli" --data-dir "$data" logins add --title "T$evil" --username $'line\nbreak' --url "u$rlo" <<<'pw')
+plain_case 0 "$evil_login	T\x1b]52;c;cHduZWQ=\x07\x1b[2J	line\nbreak	u\u202e" -- logins list
+expect 0 '^$' -- accounts remove "$evil_id"
+expect 0 '^$' -- logins remove "$evil_login"
+
+# --data-dir names a directory to use as it is: created when missing, never made private, and refused with a clear
+# message when other users can write it, also behind a link.
+shared=$work/shared
+mkdir -m 1777 "$shared"
+ln -s "$shared" "$work/shared-link"
+for named in "$shared" "$work/shared-link"; do
+  data=$named expect 1 "^FileSystemException: Refusing a directory that other users can write, path = '$named'\$" -- codes
+done
+[ "$(stat -c %a "$shared")" = 1777 ] || fail "--data-dir changed the mode of a shared directory to $(stat -c %a "$shared")"
+[ -z "$(ls -A "$shared")" ] || fail "--data-dir wrote into a shared directory: $(ls -A "$shared")"
+mkdir -m 755 "$work/open"
+data=$work/open expect 0 '^[0-9a-f]+$' -- accounts add --issuer Open --label me <<<'JBSWY3DPEHPK3PXP'
+[ "$(stat -c %a "$work/open")" = 755 ] || fail "--data-dir tightened a named directory to $(stat -c %a "$work/open")"
+[ "$(stat -c %a "$work/open/vault.zlv")" = 600 ] || fail "the vault in a named directory is $(stat -c %a "$work/open/vault.zlv")"
+
 expect 2 'unknown command' -- frobnicate
 expect 2 'unknown option --nope' -- codes --nope
 expect 2 'at takes whole Unix seconds' -- codes --at soon

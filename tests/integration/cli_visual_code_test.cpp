@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cctype>
 #include <chrono>
@@ -232,13 +233,14 @@ TEST(VisualCodeCliTest, DecodeWritesDebugImages) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(images), std::filesystem::directory_iterator()),
               static_cast<std::ptrdiff_t>(files));
 
-    // A picture that cannot be written fails the command as a file system error.
+    // A picture that cannot take its name fails the command as a file system error.
     const auto blocked = images / ("circle-" + written["circle"].begin()->first + "-dots.png");
     ASSERT_TRUE(std::filesystem::remove(blocked));
     std::filesystem::create_directory(blocked);
     const CliRun unwritable = cli(dir, "decode --debug-image " + images.string() + " " + circle);
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("FileSystemException: Cannot write " + blocked.string() + "\n"), std::string::npos)
+    EXPECT_NE(unwritable.err.find("FileSystemException: Cannot rename file, path = '" + blocked.string() + ".tmp-"),
+              std::string::npos)
         << unwritable.err;
 }
 
@@ -251,10 +253,111 @@ TEST(VisualCodeCliTest, DecodeDebugImageFailures) {
         SCOPED_TRACE(target.string());
         const CliRun run = cli(dir, "decode --debug-image " + target.string() + " " + circle);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err.rfind("FileSystemException: Cannot create " + target.string(), 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("FileSystemException: Cannot create directory, path = '" + target.string() + "'", 0),
+                  0u)
+            << run.err;
         EXPECT_TRUE(run.out.empty());
     }
     EXPECT_EQ(cli(dir, "decode " + circle + " --debug-image").exitCode, 2);
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Pictures of a circle can show a seed: render -o and the debug pictures are owner-only, replace a name whole
+// rather than writing through a link planted there, and go only into a directory no one else can write.
+TEST(VisualCodeCliTest, WrittenPicturesArePrivateAndNeverFollowLinks) {
+    const testing::TempDir dir;
+    const auto victim = dir.path() / "victim";
+    std::ofstream(victim) << "mine";
+    const auto out = dir.path() / "out.png";
+    std::filesystem::create_symlink(victim, out);
+    const std::string blob = toHex(enrollmentPacket());
+    ASSERT_EQ(cli(dir, "render " + blob + " -o " + out.string()).exitCode, 0);
+    EXPECT_EQ(readFile(victim), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(modeOf(out), 0600u);
+    EXPECT_FALSE(QImage(QString::fromStdString(out.string())).isNull());
+    ASSERT_EQ(::chmod(out.c_str(), 0644), 0);  // an existing picture is replaced by a private one
+    ASSERT_EQ(cli(dir, "render " + blob + " --size 480 -o " + out.string()).exitCode, 0);
+    EXPECT_EQ(modeOf(out), 0600u);
+    EXPECT_EQ(QImage(QString::fromStdString(out.string())).width(), 480);
+
+    const auto images = dir.path() / "debug";
+    ASSERT_EQ(cli(dir, "decode --debug-image " + images.string() + " " + out.string()).exitCode, 0);
+    EXPECT_EQ(modeOf(images), 0700u);
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) written.push_back(entry.path());
+    ASSERT_FALSE(written.empty());
+    for (const auto& picture : written) EXPECT_EQ(modeOf(picture), 0600u) << picture;
+    std::filesystem::remove(written.front());
+    std::filesystem::create_symlink(victim, written.front());
+    ASSERT_EQ(cli(dir, "decode --debug-image " + images.string() + " " + out.string()).exitCode, 0);
+    EXPECT_EQ(readFile(victim), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(written.front()));
+
+    const auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const CliRun refused = cli(dir, "decode --debug-image " + shared.string() + " " + out.string());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "FileSystemException: Refusing a directory that other users can write, path = '" +
+                               shared.string() + "'\n");
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
+    EXPECT_EQ(modeOf(shared), 01777u);
+}
+
+// A picture that cannot be read is one failed entry among the others, and the command still exits 1 at the end.
+TEST(VisualCodeCliTest, DecodeReportsUnreadablePicturesAmongTheOthers) {
+    const testing::TempDir dir;
+    const std::string circle = render(dir, "circle", enrollmentPacket());
+    const auto missing = dir.path() / "bad\x1b[2J.png";  // its name is outside text too
+    const auto fifo = dir.path() / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = dir.path() / "link.png";
+    std::filesystem::create_symlink(circle, link);
+    const std::string pictures = " '" + missing.string() + "' " + fifo.string() + " " + link.string() + " " + circle;
+    const std::vector<std::string> messages = {
+        "FileSystemException: Cannot open file, path = '" + missing.string() +
+            "' (OS Error: No such file or directory, errno = 2)",
+        "FileSystemException: Not a regular file, path = '" + fifo.string() + "'",
+        "FileSystemException: Refusing a symbolic link, path = '" + link.string() + "'",
+    };
+
+    const CliRun run = cli(dir, "decode --json" + pictures);
+    EXPECT_EQ(run.exitCode, 1);
+    // The first failure ends the command; stderr shows it escaped, as every line meant for a person.
+    EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1),
+              "FileSystemException: Cannot open file, path = '" + dir.path().string() +
+                  "/bad\\x1b[2J.png' (OS Error: No such file or directory, errno = 2)\n");
+    const Json results = parseJsonDocument(run.out);
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const Json& result = results[i];
+        SCOPED_TRACE(messages[i]);
+        EXPECT_EQ(keysOf(result), (std::vector<std::string>{"file", "kind", "fail", "message", "blob", "account",
+                                                            "signIn", "deviceLink", "diagnostics"}));
+        EXPECT_EQ(result["kind"], "none");
+        EXPECT_EQ(result["fail"], "invalid");
+        EXPECT_EQ(result["message"], messages[i]);
+        EXPECT_TRUE(result["blob"].is_null());
+        EXPECT_TRUE(result["diagnostics"].is_null());
+    }
+    EXPECT_EQ(results[0]["file"], missing.string());
+    EXPECT_EQ(results[3]["kind"], "account");
+    EXPECT_EQ(results[3]["file"], circle);
+
+    const CliRun text = cli(dir, "decode" + pictures);
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.out.find(dir.path().string() + "/bad\\x1b[2J.png\tnone\tinvalid\tFileSystemException: Cannot open"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(fifo.string() + "\tnone\tinvalid\t" + messages[1] + "\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(circle + "\taccount\t"), std::string::npos) << text.out;
 }
 
 TEST(VisualCodeCliTest, ReportsPicturesWithoutACircle) {

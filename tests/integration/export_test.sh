@@ -76,6 +76,16 @@ expect_refused_import '^FormatException: Invalid Zelvio export$' "$work/short.zl
 expect_refused_import '^FormatException: Invalid Zelvio export$' "$work/magic.zlx" "$pass"
 expect_refused_import '^Invalid argument\(s\): Recovery passphrase must contain at least 12 characters$' "$work/short.zlx" 'short'
 expect_refused_import '^FileSystemException: ' "$work/missing.zlx" "$pass"
+# Only a regular file of an export's size, never through a link: a FIFO would wait for a writer forever, a device
+# never ends, a sparse file would be read whole.
+mkfifo "$work/fifo.zlx"
+truncate -s 2G "$work/sparse.zlx"
+ln -s "$work/out.zlx" "$work/link.zlx"
+expect_refused_import "^FileSystemException: Not a regular file, path = '$work/fifo.zlx'\$" "$work/fifo.zlx" "$pass"
+expect_refused_import "^FileSystemException: Not a regular file, path = '/dev/zero'\$" /dev/zero "$pass"
+expect_refused_import "^FileSystemException: File is larger than 67108864 bytes, path = '$work/sparse.zlx'\$" \
+  "$work/sparse.zlx" "$pass"
+expect_refused_import "^FileSystemException: Refusing a symbolic link, path = '$work/link.zlx'\$" "$work/link.zlx" "$pass"
 expect 0 'RFC' -- accounts list
 
 expect 0 '^Imported 1 accounts, 2 passwords$' -- import "$work/python.zlx" <<<'python passphrase'

@@ -1,10 +1,13 @@
 // The add and edit account page's C++ side: the manual form's rules, editing in place, and accounts read from
 // pictures and from the scanner.
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <fstream>
 
+#include "enrollment/visual_code_enrollment.h"
 #include "screens/account/add_account_state.h"
 #include "support/sample_packets.h"
 #include "unit/state/state_test_support.h"
@@ -240,6 +243,31 @@ private slots:
             QCOMPARE(messages.count(), 1);
             QCOMPARE(messages[0][0].toString(), message);
             QVERIFY(!std::filesystem::exists(scene.vault.file()));
+        }
+    }
+
+    // Only a regular file of a picture's size is read: a FIFO would keep the page busy forever, a huge file would be
+    // read whole first.
+    void aPickedFileThatIsNoPictureFileIsRefused() {
+        testing::TempDir pictures;
+        const std::filesystem::path fifo = pictures.path() / "fifo.png";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::filesystem::path huge = pictures.path() / "huge.png";
+        writePicture(pictures, "huge.png", {});
+        std::filesystem::resize_file(huge, kMaxPictureFileSize + 1);
+        const std::pair<std::filesystem::path, QString> cases[] = {
+            {fifo, "Not a regular file"},
+            {huge, QString("File is larger than %1 bytes").arg(kMaxPictureFileSize)},
+        };
+        for (const auto& [path, reason] : cases) {
+            Scene scene;
+            auto page = scene.page();
+            QSignalSpy messages(page.get(), &AddAccountState::messageRequested);
+            page->decodePicture(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+            QVERIFY(QTest::qWaitFor([&] { return !page->busy(); }, 10000));
+            QCOMPARE(messages.count(), 1);
+            QCOMPARE(messages[0][0].toString(),
+                     "FileSystemException: " + reason + ", path = '" + QString::fromStdString(path.string()) + "'");
         }
     }
 

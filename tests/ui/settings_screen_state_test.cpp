@@ -213,6 +213,24 @@ private slots:
         QVERIFY2(missing.text.startsWith("Import rejected: FileSystemException: Cannot open file"),
                  qPrintable(missing.text));
         QVERIFY(readWholeFile(second.vault.file()) == vaultBytes);
+
+        // Only a regular file of an export's size, never through a link: a FIFO would wait for a writer forever.
+        QCOMPARE(::mkfifo((files.path() / "fifo.zlx").c_str(), 0600), 0);
+        std::filesystem::create_symlink(good, files.path() / "link.zlx");
+        writeFile(files.path() / "huge.zlx", {});
+        std::filesystem::resize_file(files.path() / "huge.zlx", kExportMaxFileSize + 1);
+        const std::pair<const char*, QString> refusals[] = {
+            {"fifo.zlx", "Not a regular file"},
+            {"link.zlx", "Refusing a symbolic link"},
+            {"huge.zlx", QString("File is larger than %1 bytes").arg(kExportMaxFileSize)},
+        };
+        for (const auto& [name, reason] : refusals) {
+            const std::filesystem::path path = files.path() / name;
+            QCOMPARE(importFrom(second, path, kPassphrase).text, "Import rejected: FileSystemException: " + reason +
+                                                                     ", path = '" +
+                                                                     QString::fromStdString(path.string()) + "'");
+            QVERIFY(readWholeFile(second.vault.file()) == vaultBytes);
+        }
     }
 
     void aShortPassphraseIsRefusedBeforeAnythingIsSealed() {

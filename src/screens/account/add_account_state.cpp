@@ -5,7 +5,7 @@
 #include "base/bytes.h"
 #include "base/errors.h"
 #include "core/manual_entry.h"
-#include "platform/files.h"
+#include "enrollment/visual_code_enrollment.h"
 #include "state/error_description.h"
 #include "state/worker.h"
 
@@ -116,7 +116,9 @@ QCoro::Task<> AddAccountState::decodePictureTask(QString path) {
     try {
         if (!state) co_return;
         // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
-        auto read = [path = std::filesystem::path(path.toStdString())] { return readWholeFile(path); };
+        auto read = [path = std::filesystem::path(path.toStdString())] {
+            return VisualCodeEnrollment::readPictureFile(path);
+        };
         // The state outlives the page: a page closed meanwhile still gets its coroutine finished.
         Bytes picture = co_await onWorker(state, std::move(read));
         if (!self || !state) co_return;

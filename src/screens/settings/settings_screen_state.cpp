@@ -151,7 +151,7 @@ QCoro::Task<> SettingsScreenState::importTask(QUrl file, SecretString passphrase
         if (!path) throwNotLocal(file);
         // Opened in full before the vault is touched, so a wrong passphrase or a damaged file changes nothing.
         auto open = [path = *path, passphrase = std::move(passphrase)] {
-            const Bytes sealed = readWholeFile(path);
+            const Bytes sealed = readNamedFile(path, kExportMaxFileSize);
             return EncryptedExport::openContents(sealed, passphrase);
         };
         VaultContents contents = co_await onWorker(state, std::move(open));

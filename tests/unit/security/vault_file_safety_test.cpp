@@ -146,6 +146,26 @@ TEST_F(VaultFileSafety, DataDirectoryAndFilesAreOwnerOnly) {
     }
 }
 
+// A directory the user named keeps its permissions through every save; only the files in it are owner-only.
+TEST_F(VaultFileSafety, ANamedDataDirectoryIsNeverTightened) {
+    const std::filesystem::path named = dir.path() / "named";
+    ASSERT_EQ(::mkdir(named.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(named.c_str(), 0755), 0);
+    const EncryptedVault opened = EncryptedVault::inNamedDirectory(named, store);
+    opened.saveContents(sampleContents());
+    opened.commit([](VaultContents stored) { return stored; });
+    EXPECT_EQ(modeOf(named), 0755u);
+    EXPECT_EQ(modeOf(opened.file()), 0600u);
+    EXPECT_EQ(opened.loadContents(), sampleContents());
+
+    // Opened while it was private, then opened up: the next save refuses it rather than writing there.
+    ASSERT_EQ(::chmod(named.c_str(), 0777), 0);
+    EXPECT_EQ(messageOf([&] { opened.saveContents({}); }),
+              "FileSystemException: Refusing a directory that other users can write, path = '" + named.string() + "'");
+    EXPECT_EQ(modeOf(named), 0777u);
+    EXPECT_EQ(opened.loadContents(), sampleContents());
+}
+
 TEST_F(VaultFileSafety, WritesLeaveNoTemporaryFile) {
     // What killed writers leave: a leftover of each naming, one of them cut short.
     for (const char* leftover : {"vault.zlv.tmp", "vault.zlv.tmp-89abcdef01234567", "vault.zlv.tmp-0000000000000000"}) {
