@@ -1,10 +1,11 @@
 // Adding an account through the app's own window: from the home screen's button, by a chosen picture and by the
-// camera, back to the home screen with the new card showing its code.
+// camera, back to the home screen with the new card showing its code; a picture's problem names it as written.
 #include <QtTest>
 
 #include <fstream>
 
 #include "app_window.h"
+#include "markup_probe.h"
 #include "support/sample_packets.h"
 
 namespace zelvio {
@@ -52,6 +53,26 @@ private slots:
         // Masked until the settings have been read, then shown.
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
         QVERIFY(std::filesystem::exists(picture));
+    }
+
+    // The problem with a picture names it as written.
+    void anUnreadablePictureIsNamedAsWritten() {
+        const testing::MarkupProbe probe;
+        const testing::TempDir pictures;
+        // A folder: the chooser takes only what exists, and no file is unreadable to every user.
+        const std::filesystem::path unreadable = pictures.path() / (probe.markup() + ".png");
+        std::filesystem::create_directories(unreadable);
+        App app(kRfcTime);
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QObject* picker = app.window->findChild<QObject*>("picturePicker");
+        QVERIFY(picker != nullptr);
+        picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(unreadable.string())));
+        QVERIFY(app.tap("chooseImageRow"));
+        QVERIFY(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(picker, "accept");
+        QCOMPARE(probe.problemShowing(*app.window, {unreadable.string()}), QString());
+        QVERIFY(!probe.fetchedAnything());
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {

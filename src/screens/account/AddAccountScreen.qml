@@ -114,7 +114,7 @@ SettingsPageScaffold {
                 height: 20
             }
 
-            Text {
+            VeskText {
                 text: "Manual recovery entry"
                 color: VeskTheme.ink
                 font: VeskFonts.sectionHeading
