@@ -50,7 +50,7 @@ SettingsPageScaffold {
         id: picturePicker
         objectName: "picturePicker"
         title: "Choose code image"
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"]
+        nameFilters: editor.pictureNameFilters
         onAccepted: editor.decodePicture(selectedFile)
     }
 
