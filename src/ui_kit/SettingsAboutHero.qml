@@ -10,13 +10,13 @@ Column {
         size: 78.4
         label: "Zelvio"
     }
-    Text {
+    VeskText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Zelvio"
         color: VeskTheme.ink
         font: VeskFonts.pageTitle
     }
-    Text {
+    VeskText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: parent.subtitle
         color: VeskTheme.muted

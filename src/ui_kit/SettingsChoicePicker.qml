@@ -65,7 +65,7 @@ Item {
                         text: tile.modelData.icon
                         color: tile.selected ? VeskTheme.violet : VeskTheme.muted
                     }
-                    Text {
+                    VeskText {
                         width: tile.width - 12
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: tile.modelData.label

@@ -49,7 +49,7 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - leadingHolder.width - trailingHolder.width - row.spacing * 2
                 spacing: 3
-                Text {
+                VeskText {
                     width: parent.width
                     text: tile.title
                     color: VeskTheme.ink
@@ -61,7 +61,7 @@ T.AbstractButton {
                     visible: tile.subtitle.length > 0
                     width: parent.width
                     height: Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2)
-                    Text {
+                    VeskText {
                         id: subtitleText
                         width: parent.width
                         text: tile.subtitle

@@ -29,7 +29,7 @@ Page {
             tooltip: "Back"
             onClicked: if (scaffold.StackView.view) scaffold.StackView.view.pop()
         }
-        Text {
+        VeskText {
             anchors.left: back.right
             anchors.leftMargin: 8
             anchors.right: actionsRow.left

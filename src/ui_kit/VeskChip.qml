@@ -24,7 +24,7 @@ Rectangle {
             text: chip.icon
             color: VeskTheme.violet
         }
-        Text {
+        VeskText {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             color: VeskTheme.ink

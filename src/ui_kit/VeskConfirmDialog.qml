@@ -33,7 +33,7 @@ Dialog {
         color: VeskTheme.withAlpha(VeskTheme.ink, 0.32)
     }
 
-    header: Text {
+    header: VeskText {
         leftPadding: 24
         rightPadding: 24
         topPadding: 24
@@ -42,7 +42,7 @@ Dialog {
         font: VeskFonts.dialogTitle
         wrapMode: Text.Wrap
     }
-    contentItem: Text {
+    contentItem: VeskText {
         text: dialog.text
         color: VeskTheme.muted
         font: VeskFonts.body

@@ -38,7 +38,7 @@ T.Button {
                 text: button.symbol
                 color: "white"
             }
-            Text {
+            VeskText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 color: "white"

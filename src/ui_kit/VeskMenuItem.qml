@@ -18,7 +18,7 @@ MenuItem {
             text: item.symbol
             color: VeskTheme.muted
         }
-        Text {
+        VeskText {
             anchors.verticalCenter: parent.verticalCenter
             text: item.text
             color: VeskTheme.ink

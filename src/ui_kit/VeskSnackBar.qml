@@ -42,7 +42,7 @@ Item {
         radius: VeskTheme.tileRadius
         color: VeskTheme.snackBar
     }
-    Text {
+    VeskText {
         id: label
         anchors.verticalCenter: parent.verticalCenter
         x: 18

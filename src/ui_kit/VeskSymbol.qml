@@ -1,7 +1,7 @@
 import QtQuick
 
 // One Material Icons glyph, centered in a square of `size`.
-Text {
+VeskText {
     property real size: 24
     width: size
     height: size

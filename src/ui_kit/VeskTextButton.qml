@@ -16,7 +16,7 @@ T.Button {
         radius: VeskTheme.buttonRadius
         color: button.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.10) : "transparent"
     }
-    contentItem: Text {
+    contentItem: VeskText {
         text: button.text
         color: VeskTheme.violet
         font: VeskFonts.label

@@ -12,7 +12,7 @@ Column {
 
     spacing: 6
 
-    Text {
+    VeskText {
         text: field.label
         color: VeskTheme.muted
         font: VeskFonts.subtitle
@@ -38,7 +38,7 @@ Column {
             Accessible.name: field.label
         }
     }
-    Text {
+    VeskText {
         visible: field.problem.length > 0
         width: parent.width
         text: field.problem

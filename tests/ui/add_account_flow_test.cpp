@@ -1,10 +1,14 @@
 // Adding an account through the app's own window: from the home screen's button, by a chosen picture and by the
-// camera, back to the home screen with the new card showing its code.
+// camera, back to the home screen with the new card showing its code; the picture chooser and its problems.
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app_window.h"
+#include "markup_probe.h"
 #include "support/sample_packets.h"
 
 namespace zelvio {
@@ -52,6 +56,54 @@ private slots:
         // Masked until the settings have been read, then shown.
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
         QVERIFY(std::filesystem::exists(picture));
+    }
+
+    // Every format Qt reads, its suffix in either case, and nothing else.
+    void thePickerOffersEveryPictureQtReads() {
+        App app(kRfcTime);
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QObject* picker = app.window->findChild<QObject*>("picturePicker");
+        QVERIFY(picker != nullptr);
+        const QStringList filters = picker->property("nameFilters").toStringList();
+        QCOMPARE(filters.size(), 1);
+        const QRegularExpressionMatch filter =
+            QRegularExpression(QStringLiteral(R"(^[^(]+\((.+)\)$)")).match(filters.front());
+        QVERIFY2(filter.hasMatch(), qPrintable(filters.front()));
+        const QStringList patterns = filter.captured(1).split(QLatin1Char(' '));
+        const auto offered = [&](const QString& name) {
+            return std::any_of(patterns.begin(), patterns.end(), [&](const QString& pattern) {
+                return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(name).hasMatch();
+            });
+        };
+
+        QStringList pictures = {"circle.png", "CIRCLE.PNG", "photo.jpg", "photo.JPEG", "screen.bmp", "code.GIF"};
+        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+            pictures << "picture." + QString::fromLatin1(format) << "PICTURE." + QString::fromLatin1(format).toUpper();
+        }
+        for (const QString& picture : pictures) QVERIFY2(offered(picture), qPrintable(picture));
+        QVERIFY(!offered("notes.txt"));
+        QVERIFY(!offered("circle.png.zip"));
+    }
+
+    // The problem with a picture names it as written.
+    void anUnreadablePictureIsNamedAsWritten() {
+        const testing::MarkupProbe probe;
+        const testing::TempDir pictures;
+        // A folder: the chooser takes only what exists, and no file is unreadable to every user.
+        const std::filesystem::path unreadable = pictures.path() / (probe.markup() + ".png");
+        std::filesystem::create_directories(unreadable);
+        App app(kRfcTime);
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QObject* picker = app.window->findChild<QObject*>("picturePicker");
+        QVERIFY(picker != nullptr);
+        picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(unreadable.string())));
+        QVERIFY(app.tap("chooseImageRow"));
+        QVERIFY(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(picker, "accept");
+        QCOMPARE(probe.problemShowing(*app.window, {unreadable.string()}), QString());
+        QVERIFY(!probe.fetchedAnything());
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {

@@ -1,6 +1,6 @@
 // The password vault through the app's own window: from the home screen's header to the passwords page, adding a
 // login under the editor's save rules, editing it, and deleting it through the dialog, with the vault file checked
-// after every step.
+// after every step; markup in the vault's text shows as written.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_window.h"
+#include "markup_probe.h"
 
 namespace zelvio {
 namespace {
@@ -158,6 +159,45 @@ private slots:
         QCOMPARE(QString::fromStdString(stored.front().password), generated);
         QCOMPARE(stored.front().title, std::string("Forum"));
         QCOMPARE(stored.front().username, std::string());
+    }
+
+    // Every page and dialog that shows an account's or a login's text shows it as written and fetches nothing.
+    void markupInTheVaultShowsAsWritten() {
+        const testing::MarkupProbe probe;
+        const std::string markup = probe.markup();
+        const AuthAccount account{
+            .id = "a1", .issuer = "Issuer " + markup, .label = "label " + markup, .secret = "JBSWY3DPEHPK3PXP"};
+        const LoginItem login{.id = LoginItem::newId(),
+                              .title = "title " + markup,
+                              .username = "user " + markup,
+                              .password = "secret",
+                              .url = "https://example.com/" + markup,
+                              .note = "note " + markup};
+        App app(kNow, {account}, [&](AppStateConfig& config) {
+            config.openVault().commit([&](VaultContents stored) {
+                stored.logins = {login};
+                return stored;
+            });
+        });
+        QVERIFY(app.window != nullptr);
+        QCOMPARE(probe.problemShowing(*app.window, {account.issuer, account.label}), QString());
+        QVERIFY(app.tap("actionsButton"));
+        QVERIFY(app.tap("deleteAction"));
+        QCOMPARE(probe.problemShowing(*app.window, {account.issuer + " \u00B7 " + account.label}), QString());
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") == nullptr; }));
+
+        QVERIFY(openPasswords(app));
+        QCOMPARE(probe.problemShowing(*app.window, {login.title, login.username}), QString());
+        QVERIFY(app.tap("loginActionsButton"));
+        QVERIFY(app.tap("deleteLoginAction"));
+        QCOMPARE(probe.problemShowing(*app.window, {"Remove \u201C" + login.title + "\u201D"}), QString());
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") == nullptr; }));
+
+        QVERIFY(app.tap("loginRow"));
+        QCOMPARE(probe.problemShowing(*app.window, {login.title, login.username, login.url, login.note}), QString());
+        QVERIFY(!probe.fetchedAnything());
     }
 };
 

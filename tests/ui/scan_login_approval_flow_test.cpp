@@ -1,5 +1,6 @@
 // Approving a sign-in through the app's own window: scanned from the home screen's dock, and handed over as a
-// sign-in link at start; each ends back on the home screen with its message.
+// sign-in link at start; each ends back on the home screen with its message. What the website sends shows as
+// written.
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "base/base64.h"
 #include "core/zelvio_payload.h"
 #include "integration/devserver_process.h"
+#include "markup_probe.h"
 #include "recording_sign_in.h"
 #include "screens/scan_login/sign_in_link.h"
 #include "support/sample_packets.h"
@@ -94,6 +96,34 @@ private slots:
         const nlohmann::json shown = nlohmann::json::parse(status->body);
         QCOMPARE(shown.value("state", ""), std::string("approved"));
         QCOMPARE(shown.value("accountLabel", ""), account.label);
+    }
+
+    // The website's name and refusal, and the account it asks for, show as written and fetch nothing.
+    void markupFromTheWebsiteShowsAsWritten() {
+        const testing::MarkupProbe probe;
+        const std::string markup = probe.markup();
+        ScanLoginContext context = testing::adminSignInContext();
+        context.relyingParty.name = "Site " + markup;
+        context.relyingParty.accountIssuer = "Issuer " + markup;
+        context.userAgent = markup + " " + context.userAgent;
+        const AuthAccount account{.id = "a1",
+                                  .issuer = context.relyingParty.accountIssuer,
+                                  .label = "label " + markup,
+                                  .secret = testing::kSampleSecretBase32};
+        auto service = std::make_shared<testing::RecordingSignInService>(context);
+        service->approveFailure = std::make_exception_ptr(ScanLoginException("The website refused " + markup));
+        testing::AppWindow app(kNow, {account},
+                               [&](AppStateConfig& config) { config.signInService = [service] { return service; }; });
+        QVERIFY(app.window != nullptr);
+        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+        QVERIFY(app.tap("scanButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QCOMPARE(probe.problemShowing(*app.window, {context.relyingParty.name, account.label, account.issuer}),
+                 QString());
+        QVERIFY(app.tap("matchCode47"));
+        QVERIFY(app.tap("approveButton"));
+        QCOMPARE(probe.problemShowing(*app.window, {"The website refused " + markup}), QString());
+        QVERIFY(!probe.fetchedAnything());
     }
 
     void aStartLinkOpensTheApprovalPage() {

@@ -73,7 +73,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - ring.width - seconds.width - menuButton.width - 3 * parent.spacing
                     spacing: 2
-                    Text {
+                    VeskText {
                         width: parent.width
                         text: cardState.issuer
                         color: VeskTheme.ink
@@ -81,7 +81,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Text {
+                    VeskText {
                         width: parent.width
                         text: cardState.label
                         color: VeskTheme.muted
@@ -90,7 +90,7 @@ Item {
                         maximumLineCount: 1
                     }
                 }
-                Text {
+                VeskText {
                     id: seconds
                     anchors.verticalCenter: parent.verticalCenter
                     // A fixed width: the row does not move as the count changes.
@@ -132,7 +132,7 @@ Item {
                     Accessible.name: cardState.masked ? "Reveal code" : "Copy code"
                     onClicked: cardState.masked ? cardState.reveal() : card.copy()
 
-                    contentItem: Text {
+                    contentItem: VeskText {
                         text: cardState.codeAvailable ? cardState.codeText : "Code unavailable"
                         color: cardState.codeAvailable ? VeskTheme.ink : VeskTheme.muted
                         font: cardState.codeAvailable ? VeskFonts.codeDigits : VeskFonts.title
@@ -165,7 +165,7 @@ Item {
                     }
                 }
             }
-            Text {
+            VeskText {
                 visible: !cardState.codeAvailable
                 width: parent.width
                 text: cardState.codeProblem

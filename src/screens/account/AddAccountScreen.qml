@@ -50,7 +50,7 @@ SettingsPageScaffold {
         id: picturePicker
         objectName: "picturePicker"
         title: "Choose code image"
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.PNG *.JPG *.JPEG)"]
+        nameFilters: editor.pictureNameFilters
         onAccepted: editor.decodePicture(selectedFile)
     }
 
@@ -114,7 +114,7 @@ SettingsPageScaffold {
                 height: 20
             }
 
-            Text {
+            VeskText {
                 text: "Manual recovery entry"
                 color: VeskTheme.ink
                 font: VeskFonts.sectionHeading

@@ -80,7 +80,7 @@ Item {
         color: VeskTheme.withAlpha(ring.color, 0.12)
         border.width: 1
         border.color: VeskTheme.withAlpha(ring.color, 0.35)
-        Text {
+        VeskText {
             anchors.centerIn: parent
             text: ring.initial
             color: ring.color

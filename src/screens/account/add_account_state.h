@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -40,6 +41,8 @@ class AddAccountState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString secretProblem READ secretProblem NOTIFY problemsChanged)
     // A picked picture is being decoded.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The picture chooser's filter: every format this Qt reads.
+    Q_PROPERTY(QStringList pictureNameFilters READ pictureNameFilters CONSTANT)
 
 public:
     explicit AddAccountState(QObject* parent = nullptr);
@@ -63,6 +66,7 @@ public:
     QString labelProblem() const { return labelProblem_; }
     QString secretProblem() const { return secretProblem_; }
     bool busy() const { return busy_; }
+    static QStringList pictureNameFilters();
 
     // Checks the form and stores the account it describes; field problems show under the fields, any other
     // failure as a message.

@@ -73,7 +73,7 @@ Flickable {
                         radius: width / 2
                     }
                 }
-                Text {
+                VeskText {
                     width: parent.width
                     text: "A quiet vault for living codes"
                     color: VeskTheme.ink
@@ -82,7 +82,7 @@ Flickable {
                     wrapMode: Text.Wrap
                     Accessible.role: Accessible.Heading
                 }
-                Text {
+                VeskText {
                     width: parent.width
                     text: "Codes stay on this device. Enroll with a Chirpel circular visual code — "
                           + "ordinary QR and otpauth links are rejected."
@@ -125,13 +125,13 @@ Flickable {
                 width: parent.width
                 spacing: 4
 
-                Text {
+                VeskText {
                     text: "How to use Zelvio"
                     color: VeskTheme.ink
                     font: VeskFonts.heading
                     Accessible.role: Accessible.Heading
                 }
-                Text {
+                VeskText {
                     width: parent.width
                     text: "Three quiet steps — then codes appear here every 30 seconds."
                     color: VeskTheme.muted

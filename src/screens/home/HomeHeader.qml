@@ -21,13 +21,13 @@ Item {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            VeskText {
                 text: "Zelvio"
                 color: VeskTheme.ink
                 font: VeskFonts.headline
                 Accessible.role: Accessible.Heading
             }
-            Text {
+            VeskText {
                 text: "Your private vault"
                 color: VeskTheme.muted
                 font: VeskFonts.subtitle

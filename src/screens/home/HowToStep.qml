@@ -32,14 +32,14 @@ T.AbstractButton {
             width: parent.width - x
             y: 10
             spacing: 3
-            Text {
+            VeskText {
                 width: parent.width
                 text: step.number + " · " + step.title
                 color: VeskTheme.ink
                 font: VeskFonts.label
                 wrapMode: Text.Wrap
             }
-            Text {
+            VeskText {
                 width: parent.width
                 text: step.body
                 color: VeskTheme.muted

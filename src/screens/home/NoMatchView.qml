@@ -14,7 +14,7 @@ SettingsSurface {
             icon: VeskIcons.searchOff
             label: "No matching accounts"
         }
-        Text {
+        VeskText {
             anchors.verticalCenter: parent.verticalCenter
             text: "No matching accounts"
             color: VeskTheme.ink

@@ -23,7 +23,7 @@ Item {
             text: header.icon
             color: VeskTheme.violet
         }
-        Text {
+        VeskText {
             anchors.verticalCenter: parent.verticalCenter
             text: header.title
             color: VeskTheme.ink

@@ -20,7 +20,7 @@ Item {
             width: parent.width
             spacing: 18
 
-            Text {
+            VeskText {
                 id: message
                 objectName: "vaultErrorText"
                 width: parent.width

@@ -29,13 +29,13 @@ Item {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            VeskText {
                 objectName: "summaryLine"
                 text: summary.count + " secured " + (summary.count === 1 ? "account" : "accounts")
                 color: VeskTheme.ink
                 font: VeskFonts.strong
             }
-            Text {
+            VeskText {
                 text: "Codes stay on this phone · refresh every 30s"
                 color: VeskTheme.muted
                 font: VeskFonts.caption

@@ -136,7 +136,7 @@ SettingsPageScaffold {
                         width: parent.width
                         spacing: 6
 
-                        Text {
+                        VeskText {
                             text: "Note (optional)"
                             color: VeskTheme.muted
                             font: VeskFonts.subtitle

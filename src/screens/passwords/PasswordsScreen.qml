@@ -66,7 +66,7 @@ SettingsPageScaffold {
         }
     }
 
-    Text {
+    VeskText {
         objectName: "loginsFailure"
         anchors.fill: parent
         anchors.margins: 24
@@ -110,7 +110,7 @@ SettingsPageScaffold {
                         icon: VeskIcons.key
                         label: "passwords"
                     }
-                    Text {
+                    VeskText {
                         width: parent.width
                         text: "No saved passwords yet"
                         color: VeskTheme.ink
@@ -118,7 +118,7 @@ SettingsPageScaffold {
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
                     }
-                    Text {
+                    VeskText {
                         width: parent.width
                         text: "Store website and app logins in the same encrypted vault as your authenticator codes."
                         color: VeskTheme.muted
@@ -157,7 +157,7 @@ SettingsPageScaffold {
             AndroidAutofillSetupCard {
                 width: parent.width
             }
-            Text {
+            VeskText {
                 objectName: "loginCount"
                 x: 20
                 text: (header.listView.model as PasswordListModel).countLine

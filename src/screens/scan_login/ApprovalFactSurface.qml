@@ -29,7 +29,7 @@ SettingsSurface {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        Text {
+        VeskText {
             width: parent.width
             text: fact.title
             color: VeskTheme.ink
@@ -38,7 +38,7 @@ SettingsSurface {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Text {
+        VeskText {
             width: parent.width
             text: fact.subtitle
             color: VeskTheme.muted

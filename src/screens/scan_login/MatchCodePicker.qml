@@ -80,7 +80,7 @@ Item {
                         }
                     }
                 }
-                contentItem: Text {
+                contentItem: VeskText {
                     text: tile.modelData
                     color: tile.selected ? VeskTheme.violet : VeskTheme.ink
                     font: Qt.font({ family: VeskFonts.family, pixelSize: 24, weight: Font.ExtraBold, letterSpacing: 2 })

@@ -122,7 +122,7 @@ SettingsPageScaffold {
                             size: 28
                             color: VeskTheme.pink
                         }
-                        Text {
+                        VeskText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 40
                             text: "No enrolled account for this service yet."
@@ -145,7 +145,7 @@ SettingsPageScaffold {
                 Column {
                     visible: approval.eligibleAccounts.length > 1
                     width: parent.width
-                    Text {
+                    VeskText {
                         text: "Choose account"
                         color: VeskTheme.ink
                         font: VeskFonts.groupTitle
@@ -162,7 +162,7 @@ SettingsPageScaffold {
                 }
 
                 Item { width: 1; height: 14 }
-                Text {
+                VeskText {
                     width: parent.width
                     text: "Which match code is on the website?"
                     color: VeskTheme.ink
@@ -171,7 +171,7 @@ SettingsPageScaffold {
                     Accessible.role: Accessible.Heading
                 }
                 Item { width: 1; height: 2 }
-                Text {
+                VeskText {
                     width: parent.width
                     text: "A wrong choice rejects this sign-in."
                     color: VeskTheme.muted
@@ -211,7 +211,7 @@ SettingsPageScaffold {
             anchors.bottomMargin: VeskTheme.safeBottomInset
             topPadding: 4
 
-            Text {
+            VeskText {
                 width: parent.width
                 text: "Approve only if you started this at " + approval.originHost + "."
                 color: VeskTheme.muted

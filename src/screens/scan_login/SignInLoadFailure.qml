@@ -23,7 +23,7 @@ Item {
                 color: VeskTheme.pink
             }
             Item { width: 1; height: 12 }
-            Text {
+            VeskText {
                 objectName: "failureMessage"
                 width: parent.width
                 text: failure.message

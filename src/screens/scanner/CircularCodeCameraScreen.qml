@@ -72,7 +72,7 @@ Page {
                 tooltip: "Back"
                 onClicked: page.close()
             }
-            Text {
+            VeskText {
                 objectName: "scanTitle"
                 anchors.centerIn: parent
                 width: parent.width - 2 * (back.x + back.width + 8)
@@ -93,7 +93,7 @@ Page {
             width: parent.width - 48
             height: Math.max(36, hintText.visible ? hintText.implicitHeight + 8 : 0)
 
-            Text {
+            VeskText {
                 id: hintText
                 objectName: "scanHint"
                 visible: scanState.hint !== ""
@@ -122,7 +122,7 @@ Page {
                     radius: 4
                     color: page.scanTeal
                 }
-                Text {
+                VeskText {
                     text: "Scanning…"
                     color: VeskTheme.muted
                     font: VeskFonts.subtitle
@@ -130,7 +130,7 @@ Page {
             }
         }
 
-        Text {
+        VeskText {
             id: instruction
             objectName: "scanInstruction"
             anchors.top: status.bottom
@@ -163,7 +163,7 @@ Page {
             border.color: page.cameraBorder
             border.width: 1
 
-            Text {
+            VeskText {
                 objectName: "scanError"
                 visible: scanState.cameraError !== ""
                 anchors.centerIn: parent

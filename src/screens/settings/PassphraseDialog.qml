@@ -44,7 +44,7 @@ Dialog {
         color: VeskTheme.withAlpha(VeskTheme.ink, 0.32)
     }
 
-    header: Text {
+    header: VeskText {
         leftPadding: 24
         rightPadding: 24
         topPadding: 24
@@ -69,7 +69,7 @@ Dialog {
             input.passwordCharacter: "\u2022"
             input.onAccepted: dialog.accept()
         }
-        Text {
+        VeskText {
             width: parent.width
             text: "At least 12 characters"
             color: VeskTheme.muted

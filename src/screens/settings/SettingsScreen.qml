@@ -205,7 +205,7 @@ SettingsPageScaffold {
                 width: parent.width
                 height: boundary.implicitHeight + 2 * padding
                 padding: 18
-                Text {
+                VeskText {
                     id: boundary
                     width: parent.width
                     text: "Security boundary\n\nAccount secrets and passwords are encrypted in the local vault. Its "
