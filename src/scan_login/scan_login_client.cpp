@@ -104,7 +104,7 @@ void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginCo
     std::string totp = Totp::generate(account, now);
     const std::int64_t totpCounter = floorDivide(wholeUnixSeconds(now), account.period);
     // Checked before the pair's key is looked up, so a refused approval never creates one.
-    const Bytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
+    const SecretBytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
     const SecretBytes seed = credentialFor(keys_, party.id, account.label);
     const Ed25519SeedView seedView(seed.data(), kEd25519SeedSize);
     const Ed25519Signature signature = ed25519Sign(seedView, challenge);

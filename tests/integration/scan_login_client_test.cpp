@@ -274,7 +274,7 @@ TEST_F(ScanLoginClientTest, ApprovalPostsTheSignedCodeAndReusesThePairsKey) {
         EXPECT_EQ(credentialKey, Bytes(publicKey.begin(), publicKey.end())) << "the same key both times";
         const Bytes signature = fromUnpaddedBase64Url(body["signature"].get<std::string>());
         ASSERT_EQ(signature.size(), kEd25519SignatureSize);
-        const Bytes challenge =
+        const SecretBytes challenge =
             buildApprovalChallenge(payload, "https://postrix.vesk.test", "ann@example.com", totp, counter);
         EXPECT_TRUE(ed25519Verify(
             publicKey, challenge,
