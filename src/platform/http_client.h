@@ -28,7 +28,7 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> responseStartLimit;
     // The most body bytes the call expects, streamed ones included: a larger Content-Length is refused before the
     // body, a longer body once it passes the cap.
-    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxBodyBytes = std::size_t{64} * 1024;
 };
 
 struct HttpResponse {

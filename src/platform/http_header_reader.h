@@ -23,7 +23,7 @@ const HttpHeader* findHeader(const std::vector<HttpHeader>& headers, std::string
 class HttpHeaderReader {
 public:
     // For every line of the answer's head together, interim (1xx) responses and trailers included.
-    static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+    static constexpr std::size_t kMaxHeadBytes = std::size_t{64} * 1024;
 
     // One line, with or without its line break. Raises NetworkError once the lines pass kMaxHeadBytes.
     void readLine(std::string_view line);

@@ -12,7 +12,7 @@ namespace zelvio {
 namespace {
 
 // 255 rows at most, each a few hundred bytes.
-constexpr std::size_t kMaxDirectoryBytes = 256 * 1024;
+constexpr std::size_t kMaxDirectoryBytes = std::size_t{256} * 1024;
 constexpr std::string_view kDirectoryPath = "/api/zelvio/relying-parties";
 
 constexpr std::string_view kMalformedDirectory = "Malformed relying-party directory";

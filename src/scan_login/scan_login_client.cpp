@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kResponseStartLimit = 10s;
 // A channel answers with small JSON objects: a context with its user agent and choices, or an error code.
-constexpr std::size_t kMaxAnswerBytes = 16 * 1024;
+constexpr std::size_t kMaxAnswerBytes = std::size_t{16} * 1024;
 constexpr std::string_view kProtocol = "ZLSI/1";
 constexpr std::string_view kExpiredMessage = "This sign-in code expired. Open the app again for a new circle.";
 
