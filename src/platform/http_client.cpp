@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <utility>
 
 #include "base/errors.h"
-#include "base/text.h"
+#include "platform/secret_redaction.h"
 
 namespace zelvio {
 namespace {
@@ -27,16 +28,6 @@ constexpr std::chrono::milliseconds kLongestWait{10000};
 void startCurlOnce() {
     static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!started) throw NetworkError("The HTTP library could not start");
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string describe(std::chrono::milliseconds limit) {
@@ -70,48 +61,28 @@ void setOption(CURL* easy, CURLoption option, Value value) {
 // What the callbacks gather during one transfer.
 struct Transfer {
     const std::function<void(std::string_view)>* onChunk = nullptr;
+    std::size_t maxBodyBytes = 0;
+    std::size_t bodyBytes = 0;  // taken so far, streamed or kept
     std::string body;
-    int status = 0;
-    std::vector<HttpHeader> headers;
-    bool headersDone = false;            // the final (non-1xx) status and its headers have arrived
+    HttpHeaderReader head;
     std::exception_ptr callbackFailure;  // exceptions must not cross curl's C frames
     const std::filesystem::path* caFile = nullptr;
     bool caFileUnreadable = false;
 };
 
-int parseStatus(std::string_view statusLine) {
-    // "HTTP/1.1 200 OK" or "HTTP/2 200"
-    const auto space = statusLine.find(' ');
-    if (space == std::string_view::npos || statusLine.size() < space + 4) return 0;
-    int status = 0;
-    for (const char digit : statusLine.substr(space + 1, 3)) {
-        if (digit < '0' || digit > '9') return 0;
-        status = status * 10 + (digit - '0');
-    }
-    return status;
+[[noreturn]] void failTooLarge(const Transfer& transfer) {
+    throw NetworkError("The response body is larger than " + std::to_string(transfer.maxBodyBytes) + " bytes");
 }
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
     const size_t length = size * count;
-    std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     try {
-        if (line.starts_with("HTTP/")) {
-            // A new response (after a 1xx) replaces what came before.
-            transfer.status = parseStatus(line);
-            transfer.headers.clear();
-            transfer.headersDone = false;
-        } else if (line.empty()) {
-            if (transfer.status >= 200) transfer.headersDone = true;
-        } else if (transfer.headersDone) {
-            // Trailers after a chunked body are not response headers.
-        } else if ((line.front() == ' ' || line.front() == '\t') && !transfer.headers.empty()) {
-            transfer.headers.back().value += ' ';
-            transfer.headers.back().value += trimmed(line);
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            transfer.headers.push_back(
-                {std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1)))});
+        const bool wasDone = transfer.head.done();
+        transfer.head.readLine(std::string_view(data, length));
+        if (!wasDone && transfer.head.done()) {
+            const std::optional<std::uint64_t> announced = transfer.head.contentLength();
+            if (announced && *announced > transfer.maxBodyBytes) failTooLarge(transfer);
         }
     } catch (...) {
         transfer.callbackFailure = std::current_exception();
@@ -124,6 +95,9 @@ size_t onBodyData(char* data, size_t size, size_t count, void* userData) {
     auto& transfer = *static_cast<Transfer*>(userData);
     const size_t length = size * count;
     try {
+        // Checked before the bytes are kept or handed over, so no more than the cap is ever held.
+        if (length > transfer.maxBodyBytes - transfer.bodyBytes) failTooLarge(transfer);
+        transfer.bodyBytes += length;
         if (transfer.onChunk != nullptr) {
             (*transfer.onChunk)(std::string_view(data, length));
         } else {
@@ -160,27 +134,20 @@ void checkHeader(const HttpHeader& header) {
 }
 
 // curl's error texts may quote parts of the request; the URL's query and header values can carry tokens.
-std::string withoutSecrets(std::string message, const HttpRequest& request) {
+std::vector<std::string_view> secretsOf(const HttpRequest& request) {
     std::vector<std::string_view> secrets;
     if (const auto query = request.url.find_first_of("?#"); query != std::string::npos) {
         secrets.emplace_back(std::string_view(request.url).substr(query + 1));
     }
     for (const auto& header : request.headers) secrets.emplace_back(header.value);
-    for (const auto secret : secrets) {
-        if (secret.size() < 4) continue;  // too short to be a token; hiding it would garble the text
-        for (auto at = message.find(secret); at != std::string::npos; at = message.find(secret, at)) {
-            message.replace(at, secret.size(), "[hidden]");
-        }
-    }
-    return message;
+    return secrets;
 }
 
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    const auto found =
-        std::ranges::find_if(headers, [&](const HttpHeader& header) { return equalsIgnoringCase(header.name, name); });
-    if (found == headers.end()) return std::nullopt;
+    const HttpHeader* found = findHeader(headers, name);
+    if (found == nullptr) return std::nullopt;
     return found->value;
 }
 
@@ -226,6 +193,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
 
     Transfer transfer;
     transfer.onChunk = onChunk;
+    transfer.maxBodyBytes = request.maxBodyBytes;
     if (config_.caFile) transfer.caFile = &*config_.caFile;
     std::array<char, CURL_ERROR_SIZE> errorText{};
     StringList headers;
@@ -262,10 +230,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
             setOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
     }
-    const auto callerSets = [&](std::string_view name) {
-        return std::ranges::any_of(request.headers,
-                                   [&](const HttpHeader& header) { return equalsIgnoringCase(header.name, name); });
-    };
+    const auto callerSets = [&](std::string_view name) { return findHeader(request.headers, name) != nullptr; };
     for (const auto& header : request.headers) {
         // "Name;" is curl's way to send a header with an empty value.
         append(headers, header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
@@ -307,11 +272,11 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
         if (totalDeadline && now >= *totalDeadline) {
             throw TimeoutError("The request did not complete within " + describe(*request.totalLimit));
         }
-        if (startDeadline && !transfer.headersDone && now >= *startDeadline) {
+        if (startDeadline && !transfer.head.done() && now >= *startDeadline) {
             throw TimeoutError("The response did not start within " + describe(*request.responseStartLimit));
         }
         auto wait = kLongestWait;
-        for (const auto& deadline : {totalDeadline, transfer.headersDone ? std::nullopt : startDeadline}) {
+        for (const auto& deadline : {totalDeadline, transfer.head.done() ? std::nullopt : startDeadline}) {
             if (deadline) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
         }
         if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
@@ -328,7 +293,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
     if (transfer.caFileUnreadable) throw NetworkError("Could not read the CA file " + transfer.caFile->string());
     if (result != CURLE_OK) {
         std::string text = errorText[0] != '\0' ? std::string(errorText.data()) : curl_easy_strerror(result);
-        text = withoutSecrets(std::move(text), request);
+        text = withoutSecrets(text, secretsOf(request));
         if (result == CURLE_OPERATION_TIMEDOUT) throw TimeoutError(text);
         throw NetworkError(text);
     }
@@ -337,7 +302,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     HttpResponse response;
     response.status = static_cast<int>(status);
-    response.headers = std::move(transfer.headers);
+    response.headers = transfer.head.takeHeaders();
     response.body = std::move(transfer.body);
     return response;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Blocking HTTPS requests on libcurl: TLS always verified, redirects never followed, time limits of the
-// caller's choice, and a close() that ends a running transfer from another thread.
+// Blocking HTTPS requests on libcurl: TLS always verified, redirects never followed, time limits and a body cap
+// of the caller's choice, and a close() that ends a running transfer from another thread.
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,16 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/http_header_reader.h"
 #include "platform/service_config.h"
 
 namespace zelvio {
-
-struct HttpHeader {
-    std::string name;
-    std::string value;
-
-    bool operator==(const HttpHeader&) const = default;
-};
 
 struct HttpRequest {
     std::string method = "GET";  // GET, PUT, POST or DELETE
@@ -31,6 +26,9 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> totalLimit;
     // Until the status and headers have arrived; the body after them has no limit of its own.
     std::optional<std::chrono::milliseconds> responseStartLimit;
+    // The most body bytes the call expects, streamed ones included: a larger Content-Length is refused before the
+    // body, a longer body once it passes the cap.
+    std::size_t maxBodyBytes = std::size_t{64} * 1024;
 };
 
 struct HttpResponse {
@@ -51,7 +49,8 @@ public:
     ~HttpClient();
 
     // Raises ArgumentError for an unsupported method, TimeoutError when a limit is reached and NetworkError
-    // when the connection, TLS or the client itself (closed) fails. Any status is a response.
+    // when the connection, TLS or the client itself (closed) fails, or the answer passes its caps. Any status is
+    // a response.
     HttpResponse send(const HttpRequest& request);
     // As send(), but the body goes to onChunk piece by piece as it arrives and the response's body stays
     // empty. An exception from onChunk ends the transfer and reaches the caller.

@@ -14,11 +14,11 @@ namespace {
 constexpr std::string_view kContext{"ZELVIO-SCAN-LOGIN-V1\0", 21};
 constexpr std::size_t kMaxFieldLength = std::numeric_limits<std::uint16_t>::max();
 
-void appendBigEndian(Bytes& out, std::uint64_t value, int size) {
+void appendBigEndian(SecretBytes& out, std::uint64_t value, int size) {
     for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void appendText(Bytes& out, std::string_view text) {
+void appendText(SecretBytes& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -29,14 +29,14 @@ bool isTotpCode(std::string_view totp) {
 
 }  // namespace
 
-Bytes buildApprovalChallenge(const ScanLoginPayload& payload, std::string_view origin, std::string_view accountLabel,
-                             std::string_view totp, std::int64_t totpCounter) {
+SecretBytes buildApprovalChallenge(const ScanLoginPayload& payload, std::string_view origin,
+                                   std::string_view accountLabel, std::string_view totp, std::int64_t totpCounter) {
     const std::string canonical = canonicalOrigin(origin);
     if (canonical.size() > kMaxFieldLength || accountLabel.empty() || accountLabel.size() > kMaxFieldLength ||
         !isTotpCode(totp) || totpCounter < 0) {
         throw FormatError("Invalid enrolled-factor approval");
     }
-    Bytes challenge;
+    SecretBytes challenge;
     challenge.reserve(kContext.size() + 1 + 16 + 32 + 4 + 2 + 2 + 8 + canonical.size() + accountLabel.size() + 1 +
                       totp.size());
     appendText(challenge, kContext);

@@ -11,9 +11,8 @@
 namespace zelvio {
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kSyncLimit = 8s;
+// 255 rows at most, each a few hundred bytes.
+constexpr std::size_t kMaxDirectoryBytes = std::size_t{256} * 1024;
 constexpr std::string_view kDirectoryPath = "/api/zelvio/relying-parties";
 
 constexpr std::string_view kMalformedDirectory = "Malformed relying-party directory";
@@ -141,13 +140,15 @@ TrustedRelyingParty RelyingPartyDirectory::party(const Json& row) const {
     return {static_cast<std::uint8_t>(number), name->get<std::string>(), originText, accountIssuer->get<std::string>()};
 }
 
-void RelyingPartyDirectory::sync(const ServiceConfig& config, TrustedRelyingParties& parties) const noexcept {
+void RelyingPartyDirectory::sync(const ServiceConfig& config, TrustedRelyingParties& parties,
+                                 std::chrono::milliseconds limit) const noexcept {
     try {
         HttpClient client(config);
         HttpRequest request;
         request.url = "https://" + config.authHost + std::string(kDirectoryPath);
         request.headers = {{"Accept", "application/json"}};
-        request.totalLimit = kSyncLimit;
+        request.totalLimit = limit;
+        request.maxBodyBytes = kMaxDirectoryBytes;
         const HttpResponse response = client.send(request);
         if (response.status != 200) return;
         parties.mergeDirectory(verify(parseJsonDocument(response.body), std::chrono::system_clock::now()));
@@ -156,10 +157,11 @@ void RelyingPartyDirectory::sync(const ServiceConfig& config, TrustedRelyingPart
     }
 }
 
-void RelyingPartyDirectory::syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties) noexcept {
+void RelyingPartyDirectory::syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties,
+                                           std::chrono::milliseconds limit) noexcept {
     try {
         RelyingPartyDirectory(publicKeyFromHex(config.directoryPublicKeyHex), config.serviceDomain)
-            .sync(config, parties);
+            .sync(config, parties, limit);
     } catch (...) {
         // Without a usable directory key nothing can be merged; lookups then fail as for an absent row.
     }

@@ -22,6 +22,7 @@ public:
     static constexpr std::int64_t kMaxAgeSeconds = 86400;
     static constexpr std::int64_t kMaxClockSkewSeconds = 60;
     static constexpr std::string_view kSignatureContext = "ZELVIO-RP-DIRECTORY-V1";
+    static constexpr std::chrono::milliseconds kSyncLimit{8000};
 
     RelyingPartyDirectory(const Ed25519PublicKey& publicKey, std::string serviceDomain)
         : publicKey_(publicKey), serviceDomain_(std::move(serviceDomain)) {}
@@ -39,11 +40,13 @@ public:
     // FormatError.
     static std::string canonicalPayload(std::int64_t issuedAt, const Json& parties);
 
-    // Fetches https://<auth host>/api/zelvio/relying-parties with a client of its own (8 seconds at most),
-    // verifies it against the system clock and merges its rows. Never fails: any error leaves the table as it was.
-    void sync(const ServiceConfig& config, TrustedRelyingParties& parties) const noexcept;
+    // Fetches https://<auth host>/api/zelvio/relying-parties with a client of its own (within `limit`), verifies it
+    // against the system clock and merges its rows. Never fails: any error leaves the table as it was.
+    void sync(const ServiceConfig& config, TrustedRelyingParties& parties,
+              std::chrono::milliseconds limit = kSyncLimit) const noexcept;
     // sync() with the directory key the settings name; a key that is not 64 hex digits merges nothing.
-    static void syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties) noexcept;
+    static void syncConfigured(const ServiceConfig& config, TrustedRelyingParties& parties,
+                               std::chrono::milliseconds limit = kSyncLimit) noexcept;
 
 private:
     TrustedRelyingParty party(const Json& row) const;

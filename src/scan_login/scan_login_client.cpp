@@ -21,6 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kResponseStartLimit = 10s;
+// A channel answers with small JSON objects: a context with its user agent and choices, or an error code.
+constexpr std::size_t kMaxAnswerBytes = std::size_t{16} * 1024;
 constexpr std::string_view kProtocol = "ZLSI/1";
 constexpr std::string_view kExpiredMessage = "This sign-in code expired. Open the app again for a new circle.";
 
@@ -80,15 +82,15 @@ ScanLoginClient::ScanLoginClient(const ServiceConfig& config, TrustedRelyingPart
 
 ScanLoginContext ScanLoginClient::loadContext(const ScanLoginPayload& payload) {
     requireFreshScanLogin(payload, clock_());
-    const TrustedRelyingParty party = requireTrustedRelyingParty(payload.relyingPartyId());
-    const Json answer = sendJson("GET", party.channelEndpoint(payload.channelIdHex(), "context"), nullptr);
+    const TrustedRelyingParty party = requireTrustedRelyingParty(payload);
+    const Json answer = sendJson(payload, "GET", party.channelEndpoint(payload.channelIdHex(), "context"), nullptr);
     return readScanLoginContext(answer, payload, party, clock_());
 }
 
 void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginContext& context,
                               const AuthAccount& account, std::string_view chosenMatchCode) {
     requireFreshScanLogin(payload, clock_());
-    const TrustedRelyingParty party = requireTrustedRelyingParty(payload.relyingPartyId());
+    const TrustedRelyingParty party = requireTrustedRelyingParty(payload);
     const std::string matchCode = payload.matchCode();
     const bool offered = std::find(context.matchChoices.begin(), context.matchChoices.end(), chosenMatchCode) !=
                          context.matchChoices.end();
@@ -104,7 +106,7 @@ void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginCo
     std::string totp = Totp::generate(account, now);
     const std::int64_t totpCounter = floorDivide(wholeUnixSeconds(now), account.period);
     // Checked before the pair's key is looked up, so a refused approval never creates one.
-    const Bytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
+    const SecretBytes challenge = buildApprovalChallenge(payload, party.origin, account.label, totp, totpCounter);
     const SecretBytes seed = credentialFor(keys_, party.id, account.label);
     const Ed25519SeedView seedView(seed.data(), kEd25519SeedSize);
     const Ed25519Signature signature = ed25519Sign(seedView, challenge);
@@ -119,7 +121,7 @@ void ScanLoginClient::approve(const ScanLoginPayload& payload, const ScanLoginCo
     body["signature"] = toBase64Url(signature);
     wipeString(totp);
     try {
-        sendJson("POST", party.channelEndpoint(payload.channelIdHex(), "approve"), &body);
+        sendJson(payload, "POST", party.channelEndpoint(payload.channelIdHex(), "approve"), &body);
     } catch (...) {
         wipeJsonStrings(body);
         throw;
@@ -148,26 +150,38 @@ std::shared_ptr<ScanLoginClient> openScanLoginClient(const ServiceConfig& config
 
 void ScanLoginClient::reject(const ScanLoginPayload& payload) {
     requireFreshScanLogin(payload, clock_());
-    const TrustedRelyingParty party = requireTrustedRelyingParty(payload.relyingPartyId());
+    const TrustedRelyingParty party = requireTrustedRelyingParty(payload);
     const Json body = Json::object();
-    sendJson("POST", party.channelEndpoint(payload.channelIdHex(), "reject"), &body);
+    sendJson(payload, "POST", party.channelEndpoint(payload.channelIdHex(), "reject"), &body);
 }
 
 void ScanLoginClient::close() {
     http_.close();
 }
 
-TrustedRelyingParty ScanLoginClient::requireTrustedRelyingParty(std::uint8_t id) {
+// What is left of the packet's life by the client's clock; an expired packet raises the expiry error.
+std::chrono::milliseconds ScanLoginClient::timeLeft(const ScanLoginPayload& payload) const {
+    const std::chrono::system_clock::time_point now = clock_();
+    requireFreshScanLogin(payload, now);
+    const std::chrono::system_clock::time_point expiry{std::chrono::seconds(payload.expiresAt())};
+    return std::chrono::ceil<std::chrono::milliseconds>(expiry - now);
+}
+
+TrustedRelyingParty ScanLoginClient::requireTrustedRelyingParty(const ScanLoginPayload& payload) {
     try {
-        return parties_.require(id);
+        return parties_.require(payload.relyingPartyId());
     } catch (const FormatError&) {
         // The table may only lack a row the published directory has gained since start-up.
     }
-    RelyingPartyDirectory::syncConfigured(config_, parties_);
-    return parties_.require(id);
+    RelyingPartyDirectory::syncConfigured(
+        config_, parties_, std::min<std::chrono::milliseconds>(RelyingPartyDirectory::kSyncLimit, timeLeft(payload)));
+    // A refresh cut short by the packet's expiry says so, not that the party is unknown.
+    requireFreshScanLogin(payload, clock_());
+    return parties_.require(payload.relyingPartyId());
 }
 
-Json ScanLoginClient::sendJson(std::string_view method, const std::string& url, const Json* body) {
+Json ScanLoginClient::sendJson(const ScanLoginPayload& payload, std::string_view method, const std::string& url,
+                               const Json* body) {
     requireSignInEndpoint(url);
     HttpRequest request;
     request.method = std::string(method);
@@ -178,9 +192,16 @@ Json ScanLoginClient::sendJson(std::string_view method, const std::string& url, 
         request.body = dumpJson(*body);
     }
     request.responseStartLimit = kResponseStartLimit;
+    request.maxBodyBytes = kMaxAnswerBytes;
     HttpResponse response;
     try {
+        request.totalLimit = timeLeft(payload);
         response = http_.send(request);
+    } catch (const TimeoutError&) {
+        wipeString(request.body);
+        // Cut short by the packet's expiry rather than by the channel's own limit: say so.
+        requireFreshScanLogin(payload, clock_());
+        throw;
     } catch (...) {
         wipeString(request.body);
         throw;

@@ -47,7 +47,8 @@ public:
         Clock clock = [] { return std::chrono::system_clock::now(); });
 
     // Format errors carry the user's messages; a non-2xx answer raises ScanLoginException; network failures and
-    // time-outs surface as NetworkError and TimeoutError.
+    // time-outs surface as NetworkError and TimeoutError. No request outlives the packet: one cut short by its
+    // expiry raises the expiry's FormatError.
     ScanLoginContext loadContext(const ScanLoginPayload& payload) override;
     void approve(const ScanLoginPayload& payload, const ScanLoginContext& context, const AuthAccount& account,
                  std::string_view chosenMatchCode) override;
@@ -55,8 +56,9 @@ public:
     void close() override;
 
 private:
-    TrustedRelyingParty requireTrustedRelyingParty(std::uint8_t id);
-    Json sendJson(std::string_view method, const std::string& url, const Json* body);
+    std::chrono::milliseconds timeLeft(const ScanLoginPayload& payload) const;
+    TrustedRelyingParty requireTrustedRelyingParty(const ScanLoginPayload& payload);
+    Json sendJson(const ScanLoginPayload& payload, std::string_view method, const std::string& url, const Json* body);
 
     ServiceConfig config_;
     TrustedRelyingParties& parties_;

@@ -189,6 +189,27 @@ protected:
                 return sink.write(("chunk" + std::to_string(sent)).data(), 6);
             });
         });
+        // ?bytes=N of body, with a Content-Length, or chunked without one when ?chunked is given.
+        routes.Get("/sized", [](const httplib::Request& request, httplib::Response& response) {
+            const auto bytes = static_cast<size_t>(std::stoull(request.get_param_value("bytes")));
+            const auto writeSome = [](size_t left, httplib::DataSink& sink) {
+                const std::string part(std::min(left, size_t{64} * 1024), 'x');
+                return sink.write(part.data(), part.size());
+            };
+            if (!request.has_param("chunked")) {
+                response.set_content_provider(bytes, "application/octet-stream",
+                                              [=](size_t offset, size_t /*length*/, httplib::DataSink& sink) {
+                                                  return writeSome(bytes - offset, sink);
+                                              });
+                return;
+            }
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [=](size_t offset, httplib::DataSink& sink) {
+                                                      if (offset < bytes) return writeSome(bytes - offset, sink);
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        });
         // One part, then silence until the server stops.
         routes.Get("/endless", [&server](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [&server](size_t offset, httplib::DataSink& sink) {
@@ -271,6 +292,7 @@ TEST_F(HttpClientTest, TimeLimits) {
     };
     const std::vector<Case> cases = {
         {"whole request, slow body", "/slow-body", 300ms, std::nullopt, "timeout"},
+        {"whole request, silence after the first part", "/endless", 300ms, std::nullopt, "timeout"},
         {"response start, slow headers", "/slow-headers", std::nullopt, 300ms, "timeout"},
         {"response start, prompt headers and slow body", "/slow-body", std::nullopt, 1s, "none"},
     };
@@ -298,6 +320,51 @@ TEST_F(HttpClientTest, TimeLimits) {
             EXPECT_GT(elapsed, *testCase.responseStartLimit) << "the body outlasted the limit";
         }
     }
+}
+
+TEST_F(HttpClientTest, BodiesPastTheCapAreCutWithoutBeingHeld) {
+    constexpr size_t kCap = 100 * 1024;
+    const std::string tooLarge = "The response body is larger than 102400 bytes";
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string expectedKind;
+        size_t expectedBytesTaken;  // handed to the chunk handler, at most
+    };
+    const std::vector<Case> cases = {
+        {"declared, at the cap", "/sized?bytes=102400", "none", kCap},
+        {"declared, one byte over", "/sized?bytes=102401", "network", 0},
+        {"declared, a gigabyte", "/sized?bytes=1073741824", "network", 0},
+        {"chunked, at the cap", "/sized?chunked&bytes=102400", "none", kCap},
+        {"chunked, one byte over", "/sized?chunked&bytes=102401", "network", kCap},
+        {"chunked, a gigabyte", "/sized?chunked&bytes=1073741824", "network", kCap},
+    };
+    HttpClient client(configFor(server_->port()));
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        HttpRequest request = get(testCase.path);
+        request.maxBodyBytes = kCap;
+
+        HttpResponse whole;
+        const Failure sent = failureOf([&] { whole = client.send(request); });
+        EXPECT_EQ(sent.kind, testCase.expectedKind) << sent.message;
+        if (sent.kind == "none") {
+            EXPECT_EQ(whole.body.size(), kCap);
+        }
+
+        size_t taken = 0;
+        const Failure streamed =
+            failureOf([&] { client.stream(request, [&](std::string_view chunk) { taken += chunk.size(); }); });
+        EXPECT_EQ(streamed.kind, testCase.expectedKind) << streamed.message;
+        EXPECT_LE(taken, testCase.expectedBytesTaken);
+        if (streamed.kind == "none") {
+            EXPECT_EQ(taken, kCap);
+        } else {
+            EXPECT_EQ(streamed.message, tooLarge);
+        }
+    }
+    // The cut transfers leave the client usable.
+    EXPECT_EQ(client.send(get("/echo")).status, 200);
 }
 
 TEST_F(HttpClientTest, StreamHandsOverChunksAsTheyArrive) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,7 @@ namespace zelvio {
 namespace {
 
 using std::chrono::seconds;
+using std::chrono::steady_clock;
 using std::chrono::system_clock;
 using testing::closedPort;
 using testing::formatMessage;
@@ -73,6 +75,7 @@ struct SeenRequest {
 struct Answer {
     int status = 200;
     std::string body;
+    bool slowly = false;  // one byte every 100 ms
 };
 
 // A TLS server on a free loopback port that plays every relying party's sign-in channel and the directory.
@@ -92,7 +95,19 @@ public:
                     answer = answers_[action];
                 }
                 response.status = answer.status;
-                response.set_content(answer.body, "application/json");
+                if (!answer.slowly) {
+                    response.set_content(answer.body, "application/json");
+                    return;
+                }
+                response.set_chunked_content_provider("application/json",
+                                                      [body = answer.body](size_t offset, httplib::DataSink& sink) {
+                                                          if (offset == body.size()) {
+                                                              sink.done();
+                                                              return true;
+                                                          }
+                                                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                          return sink.write(body.data() + offset, 1);
+                                                      });
             };
         };
         const std::string channel = std::string(kChannelPath) + "[0-9a-f]{32}/";
@@ -118,6 +133,11 @@ public:
     void answer(const std::string& action, int status, std::string body) {
         const std::scoped_lock lock(mutex_);
         answers_[action] = {status, std::move(body)};
+    }
+    // Status 200, the body trickling in.
+    void answerSlowly(const std::string& action, std::string body) {
+        const std::scoped_lock lock(mutex_);
+        answers_[action] = {200, std::move(body), true};
     }
     std::vector<SeenRequest> seen() {
         const std::scoped_lock lock(mutex_);
@@ -163,6 +183,12 @@ protected:
 
     ScanLoginClient client(system_clock::time_point now = kNow) {
         return ScanLoginClient(config(), parties_, keys_, [now] { return now; });
+    }
+    // A client whose clock reads `start` now and runs on from there.
+    ScanLoginClient clientRunningFrom(system_clock::time_point start) {
+        return ScanLoginClient(config(), parties_, keys_, [start, origin = steady_clock::now()] {
+            return start + std::chrono::duration_cast<system_clock::duration>(steady_clock::now() - origin);
+        });
     }
 
     Ed25519SeedView directorySeed() const { return Ed25519SeedView(directorySeed_.data(), kEd25519SeedSize); }
@@ -274,7 +300,7 @@ TEST_F(ScanLoginClientTest, ApprovalPostsTheSignedCodeAndReusesThePairsKey) {
         EXPECT_EQ(credentialKey, Bytes(publicKey.begin(), publicKey.end())) << "the same key both times";
         const Bytes signature = fromUnpaddedBase64Url(body["signature"].get<std::string>());
         ASSERT_EQ(signature.size(), kEd25519SignatureSize);
-        const Bytes challenge =
+        const SecretBytes challenge =
             buildApprovalChallenge(payload, "https://postrix.vesk.test", "ann@example.com", totp, counter);
         EXPECT_TRUE(ed25519Verify(
             publicKey, challenge,
@@ -423,6 +449,57 @@ TEST_F(ScanLoginClientTest, AnExpiredPacketMakesNoRequest) {
     EXPECT_FALSE(keys_.readSeed(2, "ann").has_value());
 }
 
+TEST_F(ScanLoginClientTest, NoRequestOutlivesThePacket) {
+    const ScanLoginPayload payload = payloadFor(2);
+    const ScanLoginPayload unknownParty = payloadFor(3);
+    const std::string contextAnswer = dumpJson(contextFor(payload, "https://postrix.vesk.test"));
+    server_->answer("context", 200, contextAnswer);
+    const ScanLoginContext context = client().loadContext(payload);
+    // Each answer would take at least 10 s.
+    const std::string padding(100, ' ');
+    server_->answerSlowly("context", padding + contextAnswer);
+    server_->answerSlowly("approve", padding + "{}");
+    server_->answerSlowly("reject", padding + "{}");
+    server_->answerSlowly(
+        "directory", padding + signedDirectory(Json::array({directoryRow(3, "Newsite", "https://newsite.vesk.test")})));
+    const std::vector<std::pair<const char*, std::function<void(ScanLoginClient&)>>> calls = {
+        {"loadContext", [&](ScanLoginClient& c) { (void)c.loadContext(payload); }},
+        {"approve",
+         [&](ScanLoginClient& c) { c.approve(payload, context, account("Postrix", "ann"), payload.matchCode()); }},
+        {"reject", [&](ScanLoginClient& c) { c.reject(payload); }},
+        {"the directory refresh for an unknown party", [&](ScanLoginClient& c) { (void)c.loadContext(unknownParty); }},
+    };
+    for (const auto& [name, call] : calls) {
+        ScanLoginClient signIn = clientRunningFrom(system_clock::time_point(seconds(payload.expiresAt())) - seconds(1));
+        const auto start = steady_clock::now();
+        EXPECT_EQ(formatMessage([&] { call(signIn); }), "Zelvio sign-in request has expired") << name;
+        EXPECT_LT(steady_clock::now() - start, seconds(4)) << name;
+    }
+}
+
+TEST_F(ScanLoginClientTest, AnswersPastTheirCapAreRefused) {
+    const ScanLoginPayload payload = payloadFor(2);
+    const std::string contextAnswer = dumpJson(contextFor(payload, "https://postrix.vesk.test"));
+    ScanLoginClient signIn = client();
+    server_->answer("context", 200, std::string(8 * 1024, ' ') + contextAnswer);
+    EXPECT_EQ(signIn.loadContext(payload).matchCode, payload.matchCode()) << "a large context still fits";
+
+    server_->answer("context", 200, std::string(16 * 1024, ' ') + contextAnswer);
+    server_->answer("reject", 404, std::string(16 * 1024, ' ') + R"({"error":"channel_not_found"})");
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"loadContext", [&] { (void)signIn.loadContext(payload); }},
+        {"reject", [&] { signIn.reject(payload); }},
+    };
+    for (const auto& [name, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << name << " took the answer";
+        } catch (const NetworkError& error) {
+            EXPECT_EQ(error.message(), "The response body is larger than 16384 bytes") << name;
+        }
+    }
+}
+
 TEST_F(ScanLoginClientTest, AnUnknownPartyRefreshesTheDirectoryOnce) {
     const ScanLoginPayload payload = payloadFor(3);
     server_->answer("context", 200, dumpJson(contextFor(payload, "https://newsite.vesk.test")));
@@ -484,6 +561,18 @@ TEST_F(ScanLoginClientTest, SyncMergesAGoodDirectory) {
     EXPECT_EQ(parties_.require(2).name, "Postrix");
 }
 
+TEST_F(ScanLoginClientTest, AFullDirectoryFitsItsCap) {
+    Json rows = Json::array();
+    for (int id = 1; id <= 255; ++id) {
+        const std::string name = "Site " + std::to_string(id) + " " + std::string(200, 'n');
+        rows.push_back(directoryRow(id, name, "https://site-" + std::to_string(id) + ".vesk.test"));
+    }
+    const RelyingPartyDirectory directory(ed25519PublicKey(directorySeed()), "vesk.test");
+    server_->answer("directory", 200, signedDirectory(rows));
+    directory.sync(config(), parties_);
+    EXPECT_EQ(parties_.all().size(), 255U);
+}
+
 TEST_F(ScanLoginClientTest, SyncLeavesTheTableAloneOnAnyFailure) {
     const std::string good = signedDirectory(Json::array({directoryRow(3, "Newsite", "https://newsite.vesk.test")}));
     Json tampered = parseJsonDocument(good);
@@ -505,6 +594,7 @@ TEST_F(ScanLoginClientTest, SyncLeavesTheTableAloneOnAnyFailure) {
         {"a tampered row", 200, dumpJson(tampered), &directory, std::nullopt},
         {"another signing key", 200, good, &otherKey, std::nullopt},
         {"not JSON", 200, "<html>", &directory, std::nullopt},
+        {"past its cap", 200, std::string(256 * 1024, ' ') + good, &directory, std::nullopt},
         {"an unreachable host", 200, good, &directory, closedPort()},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/bytes.h"
@@ -61,6 +62,8 @@ TEST(ApprovalChallenge, MatchesIndependentlyComputedBytes) {
          "6573743a383434335a6fc3ab20c3847274083030313233343536"},
     };
     const ScanLoginPayload payload = samplePayload();
+    static_assert(std::is_same_v<decltype(buildApprovalChallenge(payload, "", "", "", 0)), SecretBytes>,
+                  "the bytes hold the TOTP code and must wipe themselves");
     for (const VectorCase& c : cases) {
         SCOPED_TRACE(c.origin);
         EXPECT_EQ(toHex(buildApprovalChallenge(payload, c.origin, c.label, c.totp, c.counter)), c.expectedHex);
@@ -103,7 +106,7 @@ TEST(ApprovalChallenge, AcceptsTheLargestFieldsAndTheSmallestCounter) {
     const ScanLoginPayload payload = samplePayload();
     const std::string longOrigin = "https://" + std::string(65535 - 8, 'a');
     const std::string longLabel(65535, 'x');
-    const Bytes challenge = buildApprovalChallenge(payload, longOrigin, longLabel, "12345678", 0);
+    const SecretBytes challenge = buildApprovalChallenge(payload, longOrigin, longLabel, "12345678", 0);
     EXPECT_EQ(challenge.size(), 21 + 1 + 16 + 32 + 4 + 2 + 2 + 8 + 65535 + 65535 + 1 + 8);
     // Both lengths read 0xffff.
     EXPECT_EQ(toHex(ByteView(challenge).subspan(74, 4)), "ffffffff");
