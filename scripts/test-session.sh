@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command inside a private D-Bus session with a throw-away HOME and XDG directories and an
 # unlocked gnome-keyring, so nothing touches the user's real keyring. Needs no display or stdin.
-# With ZELVIO_SESSION_DIR set, that directory is used and kept (a dev keyring and vault that
-# survive between runs) instead of a throw-away one.
+#   test-session.sh [--fresh] COMMAND...
+# Inside such a session already, COMMAND runs in that one; --fresh starts a new throw-away session
+# all the same, so a test has a keyring, HOME and vault no other test sees. Otherwise, with
+# ZELVIO_SESSION_DIR set, that directory is used and kept (a dev keyring and vault that survive
+# between runs) instead of a throw-away one.
 set -euo pipefail
 
-if [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
-  if [ -n "${ZELVIO_SESSION_DIR:-}" ]; then
+fresh=0
+if [ "${1:-}" = --fresh ]; then
+  fresh=1
+  shift
+fi
+
+if [ $fresh = 1 ] || [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
+  if [ $fresh = 0 ] && [ -n "${ZELVIO_SESSION_DIR:-}" ]; then
     scratch=$ZELVIO_SESSION_DIR
   else
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvio-session.XXXXXX")
