@@ -31,13 +31,21 @@ if [ $fresh = 1 ] || [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
   exit $status
 fi
 
-# Inside the session bus: a newline on stdin unlocks (and first creates) the login keyring.
-echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-keyring_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
-  awk '/uint32/ {print $2}' || true)
-cleanup() { [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-status=0
-"$@" || status=$?
-exit $status
+# Inside the session bus: gnome-keyring in the foreground, a child of this script that ends with it (a
+# daemonised one that had not yet joined the bus outlived it). A newline on stdin unlocks (and first
+# creates) the login keyring.
+echo | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring_pid=$!
+trap 'kill "$keyring_pid" 2>/dev/null || true' EXIT
+# The command starts once the daemon owns its name: a call before that would have the bus start another.
+for _ in $(seq 200); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+    status=0
+    "$@" || status=$?
+    exit $status
+  fi
+  kill -0 "$keyring_pid" 2>/dev/null || break
+  sleep 0.05
+done
+echo "test-session: gnome-keyring-daemon did not start" >&2
+exit 1
