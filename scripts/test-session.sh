@@ -39,7 +39,8 @@ keyring_pid=$!
 trap 'kill "$keyring_pid" 2>/dev/null || true' EXIT
 # The command starts once the daemon owns its name: a call before that would have the bus start another.
 for _ in $(seq 200); do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
     status=0
     "$@" || status=$?
     exit $status
