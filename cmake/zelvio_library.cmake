@@ -13,17 +13,23 @@ include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
 # A test program or script registered with CTest under LABEL.
 #   KIND gtest (the default), qttest (QTEST_MAIN in SOURCES), quick (QUICK_TEST_MAIN in SOURCES) or
 #   script (SCRIPT, relative to the calling folder, run with ARGS).
-#   TARGET names the executable when it is not the test's name; LAUNCHER is a command it runs under.
-#   TIMEOUT, RESOURCE_LOCK and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
+#   TARGET names the executable when it is not the test's name.
+#   LAUNCHER is a command it runs under; by default ZELVIO_TEST_SESSION, a private D-Bus session with
+#   its own unlocked keyring, HOME and XDG directories (so its own vault), which no other test shares.
+#   TIMEOUT and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
 # Test programs see tests/ through zelvio::test_support ("support/temp_dir.h").
+set(ZELVIO_TEST_SESSION ${PROJECT_SOURCE_DIR}/scripts/test-session.sh --fresh)
 function(zelvio_test name)
-  cmake_parse_arguments(ARG "" "KIND;LABEL;TARGET;SCRIPT;TIMEOUT;RESOURCE_LOCK"
+  cmake_parse_arguments(ARG "" "KIND;LABEL;TARGET;SCRIPT;TIMEOUT"
     "SOURCES;DEPS;ARGS;LAUNCHER;ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT ARG_KIND)
     set(ARG_KIND gtest)
   endif()
   if(NOT ARG_TARGET)
     set(ARG_TARGET ${name})
+  endif()
+  if(NOT ARG_LAUNCHER)
+    set(ARG_LAUNCHER ${ZELVIO_TEST_SESSION})
   endif()
 
   if(ARG_KIND STREQUAL "script")
@@ -45,7 +51,7 @@ function(zelvio_test name)
   endif()
 
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}")
-  foreach(property TIMEOUT RESOURCE_LOCK ENVIRONMENT)
+  foreach(property TIMEOUT ENVIRONMENT)
     if(DEFINED ARG_${property})
       set_tests_properties(${name} PROPERTIES ${property} "${ARG_${property}}")
     endif()

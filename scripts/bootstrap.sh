@@ -16,6 +16,7 @@ packages=(
   libbenchmark-dev libzxing-dev ninja-build cmake clang libclang-rt-14-dev clang-format clang-tidy locales jq
   python3-cryptography python3-argon2  # tools/open-export.py and the export test fixtures
   chromium chromium-driver  # the browser test drives the dev server's demo pages headless
+  curl  # ./zelvio run asks whatever holds the dev server's port whether it is this build's server
 )
 
 missing=()

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command inside a private D-Bus session with a throw-away HOME and XDG directories and an
 # unlocked gnome-keyring, so nothing touches the user's real keyring. Needs no display or stdin.
-# With ZELVIO_SESSION_DIR set, that directory is used and kept (a dev keyring and vault that
-# survive between runs) instead of a throw-away one.
+#   test-session.sh [--fresh] COMMAND...
+# Inside such a session already, COMMAND runs in that one; --fresh starts a new throw-away session
+# all the same, so a test has a keyring, HOME and vault no other test sees. Otherwise, with
+# ZELVIO_SESSION_DIR set, that directory is used and kept (a dev keyring and vault that survive
+# between runs) instead of a throw-away one.
 set -euo pipefail
 
-if [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
-  if [ -n "${ZELVIO_SESSION_DIR:-}" ]; then
+fresh=0
+if [ "${1:-}" = --fresh ]; then
+  fresh=1
+  shift
+fi
+
+if [ $fresh = 1 ] || [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
+  if [ $fresh = 0 ] && [ -n "${ZELVIO_SESSION_DIR:-}" ]; then
     scratch=$ZELVIO_SESSION_DIR
   else
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvio-session.XXXXXX")
@@ -22,13 +31,22 @@ if [ "${ZELVIO_IN_TEST_SESSION:-}" != 1 ]; then
   exit $status
 fi
 
-# Inside the session bus: a newline on stdin unlocks (and first creates) the login keyring.
-echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-keyring_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
-  awk '/uint32/ {print $2}' || true)
-cleanup() { [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-status=0
-"$@" || status=$?
-exit $status
+# Inside the session bus: gnome-keyring in the foreground, a child of this script that ends with it (a
+# daemonised one that had not yet joined the bus outlived it). A newline on stdin unlocks (and first
+# creates) the login keyring.
+echo | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring_pid=$!
+trap 'kill "$keyring_pid" 2>/dev/null || true' EXIT
+# The command starts once the daemon owns its name: a call before that would have the bus start another.
+for _ in $(seq 200); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+    status=0
+    "$@" || status=$?
+    exit $status
+  fi
+  kill -0 "$keyring_pid" 2>/dev/null || break
+  sleep 0.05
+done
+echo "test-session: gnome-keyring-daemon did not start" >&2
+exit 1

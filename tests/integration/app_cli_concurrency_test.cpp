@@ -206,7 +206,7 @@ bool publishesTheFile(AppState& state, const KeyringVault& fixture) {
 
 constexpr const char* kLockedDescription = "Bad state: The secure store is locked. Unlock it, then try again.";
 
-// Locks the session's keyring for its lifetime; a keyring left locked would fail every later test of the session.
+// Locks the session's keyring for its lifetime; a keyring left locked would fail every later case of this program.
 class LockedKeyring {
 public:
     LockedKeyring() { test::lockLoginKeyring(); }

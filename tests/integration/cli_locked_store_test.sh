@@ -5,8 +5,7 @@ set -uo pipefail
 cli=$1
 keyring=$2
 scratch=$(mktemp -d)
-# A keyring left locked would fail every later test of the session.
-trap '"$keyring" unlock >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"' EXIT
 data=$scratch/data
 locked='^Bad state: The secure store is locked\. Unlock it, then try again\.$'
 failures=0

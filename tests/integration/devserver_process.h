@@ -1,6 +1,6 @@
 #pragma once
 // zelvio-devserver (ZELVIO_DEVSERVER, the path the test target is given) started for a test suite on a free
-// port, and clients that reach its hosts on loopback trusting only the build's dev CA.
+// port, or on a given one, and clients that reach its hosts on loopback trusting only the build's dev CA.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,13 +20,15 @@ namespace zelvio::testing {
 
 class DevServer {
 public:
-    DevServer() {
+    explicit DevServer(int port = 0) {
+        const std::string portText = std::to_string(port);
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
-            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", "0", static_cast<char*>(nullptr));
+            dup2(out[1], STDERR_FILENO);
+            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", portText.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -44,6 +46,8 @@ public:
     DevServer& operator=(const DevServer&) = delete;
 
     int port() const { return port_; }
+    // What it said first, on standard output or error: that it listens, or why it cannot.
+    const std::string& firstLine() const { return firstLine_; }
 
     // A client for `host` on this server.
     std::unique_ptr<httplib::SSLClient> client(const std::string& host) const {
@@ -57,7 +61,8 @@ public:
     }
 
 private:
-    // The port from "zelvio-devserver listening on https://127.0.0.1:<port>", or 0 after 20 s without it.
+    // The port from "zelvio-devserver listening on https://127.0.0.1:<port>", or 0 after another first line or
+    // 20 s without one.
     int readPort() {
         const std::string ready = "zelvio-devserver listening on https://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -65,6 +70,7 @@ private:
         while (std::chrono::steady_clock::now() < deadline) {
             const auto newline = text.find('\n');
             if (newline != std::string::npos) {
+                firstLine_ = text.substr(0, newline);
                 if (text.rfind(ready, 0) != 0) return 0;
                 return std::stoi(text.substr(ready.size(), newline - ready.size()));
             }
@@ -81,6 +87,7 @@ private:
     pid_t pid_ = -1;
     int output_ = -1;
     int port_ = 0;
+    std::string firstLine_;
 };
 
 }  // namespace zelvio::testing

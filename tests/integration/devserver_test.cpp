@@ -182,4 +182,13 @@ TEST_F(DevServerTest, AnswersOnlyWhatItServes) {
     }
 }
 
+// Two servers on one port would each take part of the connections, and a sign-in channel opened on one
+// would be unknown to the other: the second must refuse to start, and say why.
+TEST_F(DevServerTest, ASecondServerOnItsPortRefusesToStart) {
+    const DevServer second(server_->port());
+    EXPECT_EQ(second.port(), 0) << "a second dev server listens on the same port";
+    EXPECT_EQ(second.firstLine(), "zelvio-devserver: cannot listen on 127.0.0.1:" + std::to_string(server_->port()) +
+                                      ": Address already in use");
+}
+
 }  // namespace

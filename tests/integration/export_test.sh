@@ -54,7 +54,7 @@ grep -q 'unknown magic' <<<"$out" || fail "open-export.py bad magic message: $ou
 # Another profile, with its own HOME, keyring and data directory, imports the export with everything in it.
 session=$(dirname "${BASH_SOURCE[0]}")/../../scripts/test-session.sh
 # shellcheck disable=SC2016  # expanded by the inner shell
-second=$(env -u ZELVIO_IN_TEST_SESSION "$session" bash -c \
+second=$("$session" --fresh bash -c \
   '"$1" --data-dir "$2" import "$3" && "$1" --data-dir "$2" accounts list --json && "$1" --data-dir "$2" logins list --json' \
   _ "$cli" "$work/second" "$work/out.zlx" <<<"$pass" 2>&1) || fail "second profile's import failed: $second"
 [ "$second" = "$(printf 'Imported 2 accounts, 1 passwords\n%s\n%s' "$accounts" "$logins")" ] ||

@@ -40,12 +40,13 @@ TEST_F(HttpClientDevServerTest, TimeLimitsEndSlowAnswers) {
     slowBody.totalLimit = 500ms;
     EXPECT_THROW(client.send(slowBody), TimeoutError);
 
-    // Once the headers are in, the response-start limit no longer applies to the body.
-    slowBody.totalLimit.reset();
-    slowBody.responseStartLimit = 500ms;
-    const HttpResponse whole = client.send(slowBody);
+    // Once the headers are in, the response-start limit no longer applies to the body, which takes 2.8 s. The
+    // limit leaves room for a new connection's TLS handshake on a loaded machine under the sanitizers.
+    HttpRequest longBody = probe("/trickle?chunks=8&ms=400");
+    longBody.responseStartLimit = 1500ms;
+    const HttpResponse whole = client.send(longBody);
     EXPECT_EQ(whole.status, 200);
-    EXPECT_EQ(whole.body.substr(whole.body.size() - 8), "chunk 9\n");
+    EXPECT_EQ(whole.body.substr(whole.body.size() - 8), "chunk 7\n");
 }
 
 TEST_F(HttpClientDevServerTest, RedirectsAreReturnedNotFollowed) {

@@ -29,7 +29,7 @@ protected:
     }
 
     void TearDown() override {
-        // A keyring left locked would fail every later test of the session.
+        // A keyring left locked would fail every later case of this program.
         if (test::loginKeyringLocked()) test::unlockLoginKeyring();
         for (const auto& key : keys_) store_.remove(key);
     }

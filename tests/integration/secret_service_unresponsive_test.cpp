@@ -173,11 +173,15 @@ TEST(SecretServiceUnresponsiveTest, TheLimitIsToldInSecondsWhenWhole) {
               "Secret Service failed to read an entry: it did not answer within 1 second");
 }
 
+// Where the prompt must be shown, the search and unlock calls before it take part of the limit: on a loaded
+// machine under the sanitizers they alone can take 300 ms.
+constexpr auto kLimitPastThePrompt = 1s;
+
 // A person may see the prompt: at the limit it is withdrawn and the store counts as locked.
 TEST(SecretServiceUnresponsiveTest, AnUnansweredUnlockPromptIsDismissedAndCountsAsLocked) {
     FakeSecretService service(FakeSecretService::Mode::PromptNobodyAnswers);
     ASSERT_EQ(service.failure(), "");
-    LibsecretStore store(300ms);
+    LibsecretStore store(kLimitPastThePrompt);
     for (const auto& operation : everyOperation()) {
         EXPECT_THROW(operation.call(store), SecureStoreLockedError) << operation.action;
     }
@@ -192,9 +196,9 @@ TEST(SecretServiceUnresponsiveTest, AnUnansweredUnlockPromptIsDismissedAndCounts
 TEST(SecretServiceUnresponsiveTest, AServiceThatAnswersAgainIsUsedAgain) {
     FakeSecretService service(FakeSecretService::Mode::Silent);
     ASSERT_EQ(service.failure(), "");
-    LibsecretStore store(300ms);
+    LibsecretStore store(kLimitPastThePrompt);
     EXPECT_EQ(platformErrorOf(everyOperation().front(), store),
-              "Secret Service failed to read an entry: it did not answer within 300 milliseconds");
+              "Secret Service failed to read an entry: it did not answer within 1 second");
     service.setMode(FakeSecretService::Mode::PromptNobodyAnswers);
     EXPECT_THROW(store.read("unresponsive"), SecureStoreLockedError);
     EXPECT_EQ(service.promptsShown(), 1);

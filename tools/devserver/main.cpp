@@ -2,8 +2,12 @@
 // tree's dev certificates, so the app runs end to end on one machine.
 //   zelvio-devserver [--port N]   N = 0 picks a free port; the default is the build's dev port.
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -75,7 +79,15 @@ int main(int argc, char** argv) {
             response.set_content("ok", "text/plain");
         });
         hosts.install(server);
+        // SO_REUSEADDR alone, not httplib's SO_REUSEPORT: a second server on this port must fail, not
+        // quietly take half of the connections, whose sign-in channels live in the first one.
+        server.set_socket_options([](socket_t sock) {
+            const int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
 
+        const int wanted = port;
+        errno = 0;
         if (port == 0) {
             port = server.bind_to_any_port(kAddress);
             if (port < 0) port = 0;
@@ -83,7 +95,9 @@ int main(int argc, char** argv) {
             port = 0;
         }
         if (port == 0) {
-            std::cerr << "zelvio-devserver: cannot listen on " << kAddress << " (port in use?)\n";
+            const int error = errno;
+            std::cerr << "zelvio-devserver: cannot listen on " << kAddress << ":" << wanted << ": "
+                      << (error != 0 ? std::strerror(error) : "unknown error") << "\n";
             return 1;
         }
 
