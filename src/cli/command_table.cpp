@@ -109,7 +109,8 @@ R"(Reads the circle in each picture file (PNG, JPEG and other common formats) an
 holds, one line per picture: FILE, then KIND ("account", "signIn", "deviceLink" or "none") and that
 packet's essentials, or the reason when there is none, separated by tabs, followed by the
 decoder's diagnostics, indented. Fails with exit code 1 when any picture gave no packet, after
-printing every picture.
+printing every picture. A picture that cannot be read (a file error, damaged or too large to
+decode) stops the command at that picture with its error, exit code 1.
 
   --json  one JSON array with one object per picture:
           {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"}.

@@ -48,7 +48,8 @@ public:
 
     VisualCodeEnrollment(Clock clock, EnrollmentLog log);
 
-    // Each decode uses a fresh decoder: calls never share decoder state. Blocking: run it off the UI thread.
+    // Each decode uses a fresh decoder: calls never share decoder state. Blocking: run it off the UI thread. A
+    // damaged picture raises the picture decoder's FormatError (no result, nothing logged).
     static VisualCodeDecodeResult decodeDetailedInWorker(ByteView picture);
     // Reads the whole file, deletes it (a failed delete is ignored), then decodes. A file that cannot be read
     // raises the file system's error.

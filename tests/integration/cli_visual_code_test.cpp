@@ -272,6 +272,26 @@ TEST(VisualCodeCliTest, ReportsPicturesWithoutACircle) {
     EXPECT_TRUE(result["diagnostics"]["bestTripleError"].is_null());
 }
 
+// A damaged picture is not a picture without a circle: decode and enroll fail with the picture decoder's error.
+TEST(VisualCodeCliTest, ADamagedPictureFailsWithThePictureDecodersError) {
+    const testing::TempDir dir;
+    const std::string circle = render(dir, "circle", enrollmentPacket());
+    const std::string damaged = (dir.path() / "damaged.png").string();
+    const std::string bytes = readFile(circle);
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    for (const std::string& command :
+         {"decode " + circle + " " + damaged, "decode --json " + damaged, "enroll " + damaged}) {
+        SCOPED_TRACE(command);
+        const CliRun run = cli(dir, command);
+        EXPECT_EQ(run.exitCode, 1);
+        // Qt's own warning may come first.
+        EXPECT_TRUE(run.err.ends_with("\nFormatException: Unable to read image data\n")) << run.err;
+        EXPECT_EQ(run.err.find("No circular code"), std::string::npos) << run.err;
+    }
+    // The pictures before it are printed.
+    EXPECT_EQ(cli(dir, "decode " + circle + " " + damaged).out.rfind(circle + "\taccount", 0), 0u);
+}
+
 // One picture of each kind and of each way a read blob is refused, in one decode call: exit 1 because some
 // gave no packet, and every picture still gets its object.
 TEST(VisualCodeCliTest, DecodeReportsEveryKindAndFailure) {
