@@ -152,6 +152,9 @@ std::optional<Picture> readPicture(ByteView bytes) {
     Declared declared;
     declared.size = reader.size();
     if (reader.error() == QImageReader::UnsupportedFormatError) return std::nullopt;
+    // Qt tells the size of a GIF's first frame, but decodes it onto the whole screen.
+    if (const std::optional<ScreenSize> screen = gifScreen(bytes); screen && screen->width > 0 && screen->height > 0)
+        declared.size = QSize(screen->width, screen->height);
     // Some formats (MNG, ICNS) tell their size only by decoding, and nothing bounds what that costs.
     if (declared.size.width() < 1 || declared.size.height() < 1) throw FormatError("Cannot read the picture's size");
     if (declared.size.width() > kMaxSide || declared.size.height() > kMaxSide) throw FormatError(kTooLarge);

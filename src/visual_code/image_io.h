@@ -38,9 +38,9 @@ inline constexpr std::int64_t kPictureMemoryCeiling = std::int64_t{128} << 20;
 inline constexpr int kScaledPictureSide = 4096;
 // libjpeg reads every block of a scan's components once per scan, up to about 60 ns a block here, however small
 // the picture is scaled: the scans are bounded in number (real progressive JPEGs have about ten) and together in
-// blocks (about a second's work, sixteen scans over the most blocks the ceiling leaves a progressive JPEG).
+// blocks (under a second's work: a dozen scans over the most blocks the ceiling leaves a progressive JPEG).
 inline constexpr int kMaxJpegScans = 100;
-inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{16} << 20;
+inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{12} << 20;
 
 // Any format the image library reads, told by the bytes; nothing when no decoder takes them. Pictures within the
 // ceiling come at full size; larger JPEGs come scaled to fit it, keeping their aspect. Raises FormatError for a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zelvio {
@@ -119,6 +120,14 @@ JpegScans jpegScans(ByteView bytes) {
         at += static_cast<std::size_t>(length);
     }
     return found;
+}
+
+std::optional<ScreenSize> gifScreen(ByteView bytes) {
+    const auto startsWith = [bytes](std::string_view magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+    };
+    if (bytes.size() < 10 || !(startsWith("GIF87a") || startsWith("GIF89a"))) return std::nullopt;
+    return ScreenSize{bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
 }
 
 bool isJpegCompressedTiff(ByteView bytes) {

@@ -3,6 +3,7 @@
 // anything: for the formats whose cost is not bounded by their size alone.
 
 #include <cstdint>
+#include <optional>
 
 #include "base/bytes.h"
 
@@ -21,6 +22,15 @@ struct JpegScans {
 // Walks the markers as libjpeg does, up to the end of the picture. Nothing counted when the markers end before
 // the first scan (libjpeg then fails too).
 JpegScans jpegScans(ByteView jpeg);
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A GIF's logical screen, which its first frame is decoded onto whatever the frame's own size; nothing when the
+// bytes are not a GIF.
+std::optional<ScreenSize> gifScreen(ByteView bytes);
 
 // Whether the bytes are a TIFF whose first image (the one read) is compressed as JPEG: libjpeg then reads each
 // strip or tile, with as many scans as each one has.

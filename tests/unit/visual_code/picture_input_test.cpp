@@ -191,6 +191,19 @@ Bytes gifOf(const QImage& picture) {
     return gif;
 }
 
+// A GIF whose only frame is one pixel in the corner of a screen of `screen`: Qt says the frame's size, but gives
+// the whole screen.
+Bytes gifOfOneDot(QSize screen) {
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a'};
+    for (const int side : {screen.width(), screen.height()}) {
+        gif.push_back(static_cast<std::uint8_t>(side));
+        gif.push_back(static_cast<std::uint8_t>(side >> 8));
+    }
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});                     // black and white
+    gif.insert(gif.end(), {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'});  // a 1 × 1 frame
+    return gif;
+}
+
 // libjpeg's progression for one component.
 constexpr int kGrayProgressionScans = 6;
 
@@ -440,7 +453,7 @@ struct DeclaredJpeg {
 // JPEGs by declared size: within the ceiling at full size, above it by the smallest of 1/8, 1/4 and 1/2 that
 // leaves 1400 pixels on the longer side, within 4096 pixels; progressive ones keep every coefficient of the full
 // picture, so those count whatever the scale, and the ones whose coefficients alone exceed the ceiling are refused.
-// Scaled or not, libjpeg reads every block: beyond kMaxJpegScanBlocks (16.8 million, 4:2:0 color here) is refused.
+// Scaled or not, libjpeg reads every block: beyond kMaxJpegScanBlocks (12.6 million, 4:2:0 color here) is refused.
 TEST(PictureInputTest, ReadsJpegsAboveTheCeilingScaled) {
     const QImage small = pattern(64, 48, QImage::Format_RGB32);
     const std::vector<DeclaredJpeg> cases{
@@ -451,8 +464,8 @@ TEST(PictureInputTest, ReadsJpegsAboveTheCeilingScaled) {
         {"48 MP turned by exif", 8000, 6000, 6, false, QSize(1500, 2000)},
         {"panorama at an eighth", 16000, 4000, 1, false, QSize(2000, 500)},
         {"long but thin at full size", 32768, 100, 1, false, QSize(32768, 100)},
-        {"largest read, at 1/8", 32768, 21800, 1, false, QSize(4096, 2725)},
-        {"too many blocks at 1/8", 32768, 21900, 1, false, std::nullopt},
+        {"largest read, at 1/8", 32768, 16384, 1, false, QSize(4096, 2048)},
+        {"too many blocks at 1/8", 32768, 16400, 1, false, std::nullopt},
         {"too large at 1/8", 40000, 30000, 1, false, std::nullopt},
         {"progressive 12 MP at full size", 4000, 3000, 1, true, QSize(4000, 3000)},
         {"progressive 24 MP scaled", 6000, 4000, 1, true, QSize(1500, 1000)},
@@ -548,9 +561,10 @@ TEST(PictureInputTest, RefusesDamagedAndCostlyPictures) {
         {"png 60000 × 60000", pngDeclaring(png, 60000, 60000), tooLarge},
         {"png 70000 wide", pngDeclaring(png, 70000, 10), tooLarge},
         {"jpeg of too many scans", jpegWithScans(kMaxJpegScans + 1), "JPEG has too many scans", true},
-        {"jpeg of too many blocks for its scans", jpegWithScans(65, QSize(4096, 4096)), tooLarge, true},
+        {"jpeg of too many blocks for its scans", jpegWithScans(49, QSize(4096, 4096)), tooLarge, true},
         {"tiff compressed as jpeg", tiffWithJpegStrip(encoded(gray, {"jpeg", 85}), 64, 48),
          "JPEG-compressed TIFF is not supported", true},
+        {"gif whose screen is over the ceiling", gifOfOneDot(QSize(5000, 5000)), tooLarge, true},
         {"icon larger than it says", iconHolding(encoded(pattern(600, 400, QImage::Format_ARGB32), {"png"})),
          "Picture is not the size it declares", true},
     };
@@ -561,9 +575,12 @@ TEST(PictureInputTest, RefusesDamagedAndCostlyPictures) {
             EXPECT_EQ(refusalOf(c.bytes), c.message);
         }
     }
+    const std::optional<Picture> screen = readPicture(gifOfOneDot(QSize(64, 48)));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(QSize(screen->rows().width, screen->rows().height), QSize(64, 48));
     // As many scans or blocks as allowed still read.
     EXPECT_TRUE(readPicture(jpegWithScans(kMaxJpegScans)));
-    EXPECT_TRUE(readPicture(jpegWithScans(64, QSize(4096, 4096))));
+    EXPECT_TRUE(readPicture(jpegWithScans(48, QSize(4096, 4096))));
 }
 
 TEST(PictureInputTest, GivesNothingForBytesThatAreNoPicture) {
