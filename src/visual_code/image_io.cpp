@@ -139,22 +139,54 @@ std::optional<QSize> readSize(const Declared& picture) {
     return chosen;
 }
 
+// Qt's reader over the bytes, with the buffers it reads from.
+class PictureReader {
+public:
+    explicit PictureReader(ByteView bytes)
+        : bytes_(bytes),
+          data_(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<qsizetype>(bytes.size()))),
+          buffer_(&data_) {
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+        reader_.setDecideFormatFromContent(true);
+        reader_.setAutoTransform(true);
+    }
+    QImageReader& reader() { return reader_; }
+
+    // The size reading counts the picture at, stored orientation; nothing when no decoder takes the bytes. An
+    // empty size when the decoder tells none.
+    std::optional<QSize> declaredSize() {
+        const QSize told = reader_.size();
+        if (reader_.error() == QImageReader::UnsupportedFormatError) return std::nullopt;
+        // Qt tells the size of a GIF's first frame, but decodes it onto the whole screen.
+        const std::optional<PictureSize> screen = gifScreen(bytes_);
+        if (screen && screen->width > 0 && screen->height > 0) return QSize(screen->width, screen->height);
+        return told;
+    }
+
+private:
+    ByteView bytes_;
+    QByteArray data_;
+    QBuffer buffer_;
+    QImageReader reader_;
+};
+
 }  // namespace
 
+std::optional<PictureSize> declaredPictureSize(ByteView bytes) {
+    const std::optional<QSize> size = PictureReader(bytes).declaredSize();
+    if (!size) return std::nullopt;
+    return PictureSize{size->width(), size->height()};
+}
+
 std::optional<Picture> readPicture(ByteView bytes) {
-    QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
+    PictureReader picture(bytes);
+    QImageReader& reader = picture.reader();
+    const std::optional<QSize> declaredSize = picture.declaredSize();
+    if (!declaredSize) return std::nullopt;
     Declared declared;
-    declared.size = reader.size();
-    if (reader.error() == QImageReader::UnsupportedFormatError) return std::nullopt;
-    // Qt tells the size of a GIF's first frame, but decodes it onto the whole screen.
-    if (const std::optional<ScreenSize> screen = gifScreen(bytes); screen && screen->width > 0 && screen->height > 0)
-        declared.size = QSize(screen->width, screen->height);
+    declared.size = *declaredSize;
     // Some formats (MNG, ICNS) tell their size only by decoding, and nothing bounds what that costs.
     if (declared.size.width() < 1 || declared.size.height() < 1) throw FormatError("Cannot read the picture's size");
     if (declared.size.width() > kMaxSide || declared.size.height() > kMaxSide) throw FormatError(kTooLarge);

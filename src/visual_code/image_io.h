@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "visual_code/picture_headers.h"
 #include "visual_code/pixels.h"
 
 namespace zelvio {
@@ -47,6 +48,9 @@ inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{12} << 20;
 // picture that cannot be read: the image library's error for damaged data, or a refusal before decoding (a size
 // that is unknown, 0, above 65535 or over the ceiling, too many JPEG scans, a JPEG-compressed TIFF).
 std::optional<Picture> readPicture(ByteView bytes);
+// The size readPicture counts the picture at before decoding it, in its stored orientation: nothing when no
+// decoder takes the bytes, 0 × 0 or less when the decoder tells none.
+std::optional<PictureSize> declaredPictureSize(ByteView bytes);
 Bytes encodePng(const RgbImage& image);
 
 }  // namespace zelvio

@@ -122,12 +122,12 @@ JpegScans jpegScans(ByteView bytes) {
     return found;
 }
 
-std::optional<ScreenSize> gifScreen(ByteView bytes) {
+std::optional<PictureSize> gifScreen(ByteView bytes) {
     const auto startsWith = [bytes](std::string_view magic) {
         return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
     };
     if (bytes.size() < 10 || !(startsWith("GIF87a") || startsWith("GIF89a"))) return std::nullopt;
-    return ScreenSize{bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
+    return PictureSize{bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
 }
 
 bool isJpegCompressedTiff(ByteView bytes) {

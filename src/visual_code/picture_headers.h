@@ -23,14 +23,14 @@ struct JpegScans {
 // the first scan (libjpeg then fails too).
 JpegScans jpegScans(ByteView jpeg);
 
-struct ScreenSize {
+struct PictureSize {
     int width = 0;
     int height = 0;
 };
 
 // A GIF's logical screen, which its first frame is decoded onto whatever the frame's own size; nothing when the
 // bytes are not a GIF.
-std::optional<ScreenSize> gifScreen(ByteView bytes);
+std::optional<PictureSize> gifScreen(ByteView bytes);
 
 // Whether the bytes are a TIFF whose first image (the one read) is compressed as JPEG: libjpeg then reads each
 // strip or tile, with as many scans as each one has.
