@@ -12,7 +12,7 @@
 namespace zelvio {
 
 struct VisualCodeDecodeResult {
-    std::optional<Bytes> payload;  // 77 bytes
+    std::optional<SecretBytes> payload;  // 77 bytes, wiped when freed: the blob can carry a key or a token
     VisualCodeDecodeDiagnostics diagnostics;
 };
 

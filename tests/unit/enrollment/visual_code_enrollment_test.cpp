@@ -176,7 +176,7 @@ TEST(VisualCodeEnrollmentTest, SortsShortBlobsAndJoinsTheDiagnostics) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recorded recorded;
-        decoded.payload = c.blob;
+        decoded.payload = SecretBytes(c.blob.begin(), c.blob.end());
         const VisualEnrollResult result = enrollmentRecordingTo(recorded).mapDecode(decoded);
         EXPECT_EQ(result.fail, c.fail);
         EXPECT_EQ(result.message, c.message);
