@@ -29,8 +29,12 @@ void look(void* block) noexcept {
 
 }  // namespace
 
+// Every plain new and delete goes through malloc and free, so that each freed block is looked into.
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
 void* operator new(std::size_t size) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    if (void* block = operator new(size, std::nothrow)) return block;
     throw std::bad_alloc();
 }
 void operator delete(void* block) noexcept {
@@ -38,8 +42,10 @@ void operator delete(void* block) noexcept {
     std::free(block);
 }
 void operator delete(void* block, std::size_t /*size*/) noexcept {
-    look(block);
-    std::free(block);
+    operator delete(block);
+}
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+    operator delete(block);
 }
 
 namespace zelvio {
