@@ -27,7 +27,7 @@ Bytes sampleBlob(unsigned seed) {
 
 void reedSolomonDecode(benchmark::State& state) {
     const ReedSolomon rs;
-    Bytes codeword = rs.encode(sampleBlob(1));
+    SecretBytes codeword = rs.encode(sampleBlob(1));
     std::mt19937 random(2);
     for (int i = 0; i < state.range(0); ++i)
         codeword[static_cast<std::size_t>(i) * 8] ^= static_cast<std::uint8_t>(1 + random() % 255);

@@ -70,7 +70,9 @@ CircleRead readCircle(const zelvio::VisualCodeDecoder& decoder, const Bytes& pic
                       const std::optional<Bytes>& expected) {
     const Clock::time_point start = Clock::now();
     zelvio::VisualCodeDecodeResult result = decoder.decodeDetailed(picture);
-    return {judge(result.payload, expected, start), std::move(result.diagnostics)};
+    std::optional<Bytes> found;
+    if (result.payload) found.emplace(result.payload->begin(), result.payload->end());
+    return {judge(found, expected, start), std::move(result.diagnostics)};
 }
 
 // Qt's reader refuses images above 128 MB, a 48 MP photo among them. The QR reader gets the limit lifted for

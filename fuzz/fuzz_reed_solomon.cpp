@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 4) {
         case 0: {  // the input as a codeword with some parity count
             const std::size_t parity = data[0] / 3;
-            const std::optional<Bytes> message = rs.decode(input, parity);
+            const std::optional<SecretBytes> message = rs.decode(input, parity);
             if (!message) return 0;
             require(message->size() == input.size() - parity);
             if (parity == ReedSolomon::kParityBytes) {
-                const Bytes repaired = rs.encode(*message);
+                const SecretBytes repaired = rs.encode(*message);
                 require(differences(repaired, input) <= parity / 2);
                 require(rs.decode(repaired, parity) == message);
             }
@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const std::uint8_t byte : input) {
                 for (int bit = 7; bit >= 0; --bit) bits.push_back(((byte >> bit) & 1) != 0);
             }
-            const std::optional<Bytes> blob = encoder.decodeFromBits(bits);
+            const std::optional<SecretBytes> blob = encoder.decodeFromBits(bits);
             if (blob) require(blob->size() == 77 && encoder.decodeFromBits(encoder.encodeToBits(*blob)) == blob);
             return 0;
         }
         case 2: {  // a 77-byte message, erasures and damaged bytes chosen by the rest of the input
             if (input.size() < 78) return 0;
-            const Bytes message(input.begin(), input.begin() + 77);
-            Bytes codeword = rs.encode(message);
+            const SecretBytes message(input.begin(), input.begin() + 77);
+            SecretBytes codeword = rs.encode(message);
             std::vector<std::size_t> erasures;
             std::vector<bool> erased(codeword.size(), false);
             const std::size_t wanted = input[77] % (ReedSolomon::kParityBytes + 1);
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {  // a 77-byte message and up to 12 damaged bytes chosen by the rest of the input
             if (input.size() < 77) return 0;
-            const Bytes message(input.begin(), input.begin() + 77);
-            Bytes codeword = rs.encode(message);
+            const SecretBytes message(input.begin(), input.begin() + 77);
+            SecretBytes codeword = rs.encode(message);
             for (std::size_t i = 77; i + 1 < input.size() && i < 77 + 24; i += 2) {
                 codeword[input[i] % codeword.size()] ^= input[i + 1];
             }

@@ -110,9 +110,10 @@ R"(decode PICTURE... [--json] [--debug-image DIR]
 R"(Reads the circle in each picture file (PNG, JPEG and other common formats) and prints what it
 holds, one line per picture: FILE, then KIND ("account", "signIn", "deviceLink" or "none") and that
 packet's essentials, or the reason when there is none, separated by tabs, followed by the
-decoder's diagnostics, indented. A picture file that cannot be read (missing, a symbolic link,
-not a regular file, or over 64 MiB) has the KIND "none", the reason "invalid" and the error's full
-description. Fails with exit code 1 when any picture gave no packet, after printing every picture.
+decoder's diagnostics, indented. A picture that cannot be read (a file that is missing, a symbolic
+link, not a regular file or over 64 MiB; a damaged picture or one too large to decode) has the KIND
+"none", the reason "invalid" and the error's full description. Fails with exit code 1 when any
+picture gave no packet, after printing every picture.
 
   --json  one JSON array with one object per picture:
           {"file","kind","fail","message","blob","account","signIn","deviceLink","diagnostics"};

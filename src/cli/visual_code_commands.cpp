@@ -183,28 +183,28 @@ void runDecode(const Context& context, const std::vector<std::string>& words) {
         }
     };
     for (const std::string& file : args.positionals()) {
-        Bytes picture;
+        // The worker step by hand rather than tryDecodeImage: the report shows the blob even when its packet
+        // is refused. A traced decode also gets a fresh decoder, as the worker step does.
+        DecodeTrace trace;
+        std::optional<VisualCodeDecodeResult> decoded;
         try {
-            picture = VisualCodeEnrollment::readPictureFile(file);
+            const Bytes picture = VisualCodeEnrollment::readPictureFile(file);
+            decoded = debugDir ? VisualCodeDecoder().decodeDetailed(picture, &trace)
+                               : VisualCodeEnrollment::decodeDetailedInWorker(picture);
         } catch (const ZelvioError& error) {
-            // A picture that cannot be read is one failed entry; the others are still read and reported.
+            // A file that cannot be read, or a damaged picture, is one failed entry; the others are still read.
             if (!firstFailure) firstFailure = std::current_exception();
             report(file, {.fail = VisualEnrollFail::invalid, .message = error.description()}, nullptr);
             continue;
         }
-        // The worker step by hand rather than tryDecodeImage: the report shows the blob even when its packet
-        // is refused. A traced decode also gets a fresh decoder, as the worker step does.
-        DecodeTrace trace;
-        const VisualCodeDecodeResult decoded = debugDir ? VisualCodeDecoder().decodeDetailed(picture, &trace)
-                                                        : VisualCodeEnrollment::decodeDetailedInWorker(picture);
-        const VisualEnrollResult result = reader.mapDecode(decoded);
+        const VisualEnrollResult result = reader.mapDecode(*decoded);
         if (debugDir) {
             const std::size_t written = writeDebugImages(*debugDir, file, trace);
             std::cerr << escapeForTerminal(file) << ": " << written << " debug pictures in "
                       << escapeForTerminal(debugDir->string()) << '\n';
         }
         if (result.fail && !firstFailure) firstFailure = failureOf(result);
-        report(file, result, &decoded);
+        report(file, result, &*decoded);
     }
     if (json) std::cout << dumpJson(list) << '\n';
     if (firstFailure) std::rethrow_exception(firstFailure);

@@ -98,10 +98,16 @@ VisualCodeDecodeResult VisualCodeEnrollment::decodeDetailedFromPath(const std::f
     Bytes picture = readWholeFile(capture);
     std::error_code ignored;
     std::filesystem::remove(capture, ignored);
-    VisualCodeDecodeResult result = decodeDetailedInWorker(picture);
-    // The picture is the packet in another form, and an enrollment packet carries a key.
-    secureWipe(picture.data(), picture.size());
-    return result;
+    // The picture is the packet in another form, and an enrollment packet carries a key: wiped also when the
+    // picture turns out damaged.
+    try {
+        VisualCodeDecodeResult result = decodeDetailedInWorker(picture);
+        secureWipe(picture.data(), picture.size());
+        return result;
+    } catch (...) {
+        secureWipe(picture.data(), picture.size());
+        throw;
+    }
 }
 
 VisualEnrollResult VisualCodeEnrollment::mapDecode(const VisualCodeDecodeResult& decoded) const {

@@ -54,7 +54,8 @@ public:
     // A picture whose path came from outside (readNamedFile's rules, at most kMaxPictureFileSize). Blocking.
     static Bytes readPictureFile(const std::filesystem::path& path);
 
-    // Each decode uses a fresh decoder: calls never share decoder state. Blocking: run it off the UI thread.
+    // Each decode uses a fresh decoder: calls never share decoder state. Blocking: run it off the UI thread. A
+    // damaged picture raises the picture decoder's FormatError (no result, nothing logged).
     static VisualCodeDecodeResult decodeDetailedInWorker(ByteView picture);
     // Reads the whole file, deletes it (a failed delete is ignored), then decodes. A file that cannot be read
     // raises the file system's error.

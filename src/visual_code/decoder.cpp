@@ -39,7 +39,7 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes, DecodeT
     // A miss of every pass reports the first pass's search, which says most about the picture.
     const GrayImage& full = *first.full;
     CodeSearch search(trace);
-    if (std::optional<Bytes> payload = search.readLocally(full, "local-full")) {
+    if (std::optional<SecretBytes> payload = search.readLocally(full, "local-full")) {
         return {std::move(payload), search.diagnostics().copyWith({.crop = "full",
                                                                    .rotationIndex = 0,
                                                                    .imageWidth = full.width,
@@ -53,7 +53,8 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeDetailed(ByteView bytes, DecodeT
 VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GrayImage& gray) const {
     const int threshold = otsu(gray.pixels);
     CodeSearch search;
-    std::optional<Bytes> payload = search.readImage(gray, 0, threshold, markerCandidatesRobust(gray, threshold), "");
+    std::optional<SecretBytes> payload =
+        search.readImage(gray, 0, threshold, markerCandidatesRobust(gray, threshold), "");
     return {std::move(payload), search.diagnostics()};
 }
 

@@ -12,7 +12,7 @@
 namespace zelvio {
 
 struct VisualCodeDecodeResult {
-    std::optional<Bytes> payload;  // 77 bytes
+    std::optional<SecretBytes> payload;  // 77 bytes, wiped when freed: the blob can carry a key or a token
     VisualCodeDecodeDiagnostics diagnostics;
 };
 
@@ -23,8 +23,9 @@ class VisualCodeDecoder {
 public:
     explicit VisualCodeDecoder(DecodePasses passes = DecodePasses::all) : passes_(passes) {}
 
-    // A PNG or JPEG picture; never throws for bad bytes (stage "no_image"). With a trace, every image searched
-    // is recorded in it.
+    // A picture of any format readPicture takes: bytes that are not a picture give stage "no_image"; a picture
+    // that cannot be read raises readPicture's FormatError, and nothing else raises. With a trace, every image
+    // searched is recorded in it.
     VisualCodeDecodeResult decodeDetailed(ByteView picture, DecodeTrace* trace = nullptr) const;
     // One attempt on one gray image (crop "full", rotation 0, size 0 × 0 in its diagnostics).
     VisualCodeDecodeResult decodeLuminanceDetailed(const GrayImage& gray) const;

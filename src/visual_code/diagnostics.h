@@ -36,6 +36,8 @@ struct VisualCodeDecodeDiagnostics {
     int imageWidth = 0;
     int imageHeight = 0;
     int threshold = 0;
+    // At most 8 blobs and 6 triples, as the first pass finds them; a circle that only the later pass reads
+    // reports that pass's search, up to 40 blobs and 20 triples.
     int blobCount = 0;
     std::vector<std::string> markerSummaries;
     int tripleCount = 0;

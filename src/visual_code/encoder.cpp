@@ -12,7 +12,7 @@ std::vector<bool> VisualCodeEncoder::encodeToBits(ByteView blob) const {
         throw ArgumentError("Blob must be " + std::to_string(VisualCodeFormat::kBlobBytes) + " bytes, got " +
                             std::to_string(blob.size()));
     }
-    const Bytes codeword = reedSolomon_.encode(blob);
+    const SecretBytes codeword = reedSolomon_.encode(blob);
     std::vector<bool> bits;
     bits.reserve(VisualCodeFormat::kDataBits);
     for (const std::uint8_t byte : codeword) {
@@ -21,16 +21,16 @@ std::vector<bool> VisualCodeEncoder::encodeToBits(ByteView blob) const {
     return bits;
 }
 
-std::optional<Bytes> VisualCodeEncoder::decodeFromBits(const std::vector<bool>& bits) const {
+std::optional<SecretBytes> VisualCodeEncoder::decodeFromBits(const std::vector<bool>& bits) const {
     if (bits.size() < VisualCodeFormat::kDataBits) return std::nullopt;
-    Bytes codeword(VisualCodeFormat::kCodewordBytes, 0);
+    SecretBytes codeword(VisualCodeFormat::kCodewordBytes, 0);
     for (std::size_t i = 0; i < VisualCodeFormat::kDataBits; ++i) {
         if (bits[i]) codeword[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
     }
     return decodeCodeword(codeword);
 }
 
-std::optional<Bytes> VisualCodeEncoder::decodeCodeword(ByteView codeword) const {
+std::optional<SecretBytes> VisualCodeEncoder::decodeCodeword(ByteView codeword) const {
     return reedSolomon_.decode(codeword, ReedSolomon::kParityBytes);
 }
 

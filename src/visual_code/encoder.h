@@ -15,9 +15,9 @@ public:
     // unless the blob has exactly 77 bytes.
     std::vector<bool> encodeToBits(ByteView blob) const;
     // The blob of the first 808 bits, or nothing when there are fewer or the codeword cannot be repaired.
-    std::optional<Bytes> decodeFromBits(const std::vector<bool>& bits) const;
+    std::optional<SecretBytes> decodeFromBits(const std::vector<bool>& bits) const;
     // The same for bits already packed into the 101 codeword bytes.
-    std::optional<Bytes> decodeCodeword(ByteView codeword) const;
+    std::optional<SecretBytes> decodeCodeword(ByteView codeword) const;
 
 private:
     ReedSolomon reedSolomon_;

@@ -10,11 +10,13 @@
 #include <QImageReader>
 
 #include "base/errors.h"
+#include "visual_code/picture_headers.h"
 
 namespace zelvio {
 namespace {
 
 constexpr int kMaxSide = 65535;
+constexpr const char* kTooLarge = "Picture is too large to read";
 // libjpeg scales by n/8.
 constexpr int kJpegScaleDenominator = 8;
 // Bits per pixel assumed when the image library does not tell the format before decoding.
@@ -79,65 +81,6 @@ int ceilDiv(std::int64_t a, std::int64_t b) {
     return static_cast<int>((a + b - 1) / b);
 }
 
-int readU16(ByteView bytes, std::size_t at) {
-    return at + 1 < bytes.size() ? (bytes[at] << 8) | bytes[at + 1] : -1;
-}
-
-bool isFrameMarker(std::uint8_t marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-// The coefficients libjpeg keeps for the whole picture, whatever it is scaled to, when the picture is not one
-// interleaved scan (progressive, or one scan per component); 0 when it decodes row by row, or when the
-// markers end before the first scan (libjpeg then fails too). Walks the markers as libjpeg does.
-std::int64_t jpegCoefficientBytes(ByteView bytes) {
-    std::size_t at = 2;  // after SOI
-    int components = 0;
-    bool progressive = false;
-    std::int64_t wholePicture = 0;
-    while (at < bytes.size()) {
-        if (bytes[at] != 0xFF) {
-            ++at;
-            continue;
-        }
-        while (at < bytes.size() && bytes[at] == 0xFF) ++at;
-        if (at >= bytes.size()) break;
-        const std::uint8_t marker = bytes[at++];
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-        if (marker == 0xD9) break;
-        const int length = readU16(bytes, at);
-        if (length < 2) break;
-        if (isFrameMarker(marker) && components == 0) {
-            const int height = readU16(bytes, at + 3);
-            const int width = readU16(bytes, at + 5);
-            components = at + 7 < bytes.size() ? bytes[at + 7] : 0;
-            if (height <= 0 || width <= 0 || components == 0 ||
-                at + 8 + 3 * static_cast<std::size_t>(components) > bytes.size())
-                return 0;
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            int maxH = 1;
-            int maxV = 1;
-            for (int i = 0; i < components; ++i) {
-                const std::uint8_t sampling = bytes[at + 9 + 3 * static_cast<std::size_t>(i)];
-                maxH = std::max(maxH, sampling >> 4);
-                maxV = std::max(maxV, sampling & 0x0F);
-            }
-            // Whole MCUs, as libjpeg pads each component's blocks; 64 coefficients of 2 bytes per block.
-            const std::int64_t mcuColumns = ceilDiv(width, 8 * std::int64_t{maxH});
-            const std::int64_t mcuRows = ceilDiv(height, 8 * std::int64_t{maxV});
-            for (int i = 0; i < components; ++i) {
-                const std::uint8_t sampling = bytes[at + 9 + 3 * static_cast<std::size_t>(i)];
-                wholePicture += mcuColumns * (sampling >> 4) * mcuRows * (sampling & 0x0F) * 128;
-            }
-        } else if (marker == 0xDA) {
-            if (components == 0 || at + 2 >= bytes.size()) return 0;
-            return progressive || bytes[at + 2] < components ? wholePicture : 0;
-        }
-        at += static_cast<std::size_t>(length);
-    }
-    return 0;
-}
-
 // What reading needs to know before any pixel is decoded.
 struct Declared {
     bool jpeg = false;
@@ -196,34 +139,79 @@ std::optional<QSize> readSize(const Declared& picture) {
     return chosen;
 }
 
+// Qt's reader over the bytes, with the buffers it reads from.
+class PictureReader {
+public:
+    explicit PictureReader(ByteView bytes)
+        : bytes_(bytes),
+          data_(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<qsizetype>(bytes.size()))),
+          buffer_(&data_) {
+        buffer_.open(QIODevice::ReadOnly);
+        reader_.setDevice(&buffer_);
+        reader_.setDecideFormatFromContent(true);
+        reader_.setAutoTransform(true);
+    }
+    QImageReader& reader() { return reader_; }
+
+    // The size reading counts the picture at, stored orientation; nothing when no decoder takes the bytes. An
+    // empty size when the decoder tells none.
+    std::optional<QSize> declaredSize() {
+        const QSize told = reader_.size();
+        if (reader_.error() == QImageReader::UnsupportedFormatError) return std::nullopt;
+        // Qt tells the size of a GIF's first frame, but decodes it onto the whole screen.
+        const std::optional<PictureSize> screen = gifScreen(bytes_);
+        if (screen && screen->width > 0 && screen->height > 0) return QSize(screen->width, screen->height);
+        return told;
+    }
+
+private:
+    ByteView bytes_;
+    QByteArray data_;
+    QBuffer buffer_;
+    QImageReader reader_;
+};
+
 }  // namespace
 
+std::optional<PictureSize> declaredPictureSize(ByteView bytes) {
+    const std::optional<QSize> size = PictureReader(bytes).declaredSize();
+    if (!size) return std::nullopt;
+    return PictureSize{size->width(), size->height()};
+}
+
 std::optional<Picture> readPicture(ByteView bytes) {
-    QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
+    PictureReader picture(bytes);
+    QImageReader& reader = picture.reader();
+    const std::optional<QSize> declaredSize = picture.declaredSize();
+    if (!declaredSize) return std::nullopt;
     Declared declared;
+    declared.size = *declaredSize;
+    // Some formats (MNG, ICNS) tell their size only by decoding, and nothing bounds what that costs.
+    if (declared.size.width() < 1 || declared.size.height() < 1) throw FormatError("Cannot read the picture's size");
+    if (declared.size.width() > kMaxSide || declared.size.height() > kMaxSide) throw FormatError(kTooLarge);
+    const QByteArray format = reader.format();
     declared.jpeg = format == "jpeg" || format == "jpg";
-    if (!declared.jpeg && format != "png") return std::nullopt;
-    declared.size = reader.size();
-    if (declared.size.width() < 1 || declared.size.height() < 1 || declared.size.width() > kMaxSide ||
-        declared.size.height() > kMaxSide)
-        return std::nullopt;
     declared.format = reader.imageFormat();
     declared.quarterTurn = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (declared.jpeg) declared.coefficients = jpegCoefficientBytes(bytes);
+    if (declared.jpeg) {
+        const JpegScans scans = jpegScans(bytes);
+        if (scans.scans > kMaxJpegScans) throw FormatError("JPEG has too many scans");
+        if (scans.scanBlocks > kMaxJpegScanBlocks) throw FormatError(kTooLarge);
+        declared.coefficients = scans.coefficientBytes;
+    }
+    if (isJpegCompressedTiff(bytes)) throw FormatError("JPEG-compressed TIFF is not supported");
     const std::optional<QSize> size = readSize(declared);
-    if (!size) return std::nullopt;
+    if (!size) throw FormatError(kTooLarge);
     if (*size != declared.size) reader.setScaledSize(*size);
     QImage decoded = reader.read();
-    if (decoded.isNull()) return std::nullopt;
+    if (decoded.isNull()) throw FormatError(reader.errorString().toStdString());
+    // What the memory was counted for; a decoder that gives more (an icon's PNG larger than its entry says) is
+    // refused before any copy of it.
+    if (decoded.size() != (declared.quarterTurn ? size->transposed() : *size))
+        throw FormatError("Picture is not the size it declares");
     auto image = std::make_shared<const QImage>(normalized(std::move(decoded)));
-    if (image->isNull()) return std::nullopt;
+    if (image->isNull()) throw FormatError(kTooLarge);
     PixelLayout layout = PixelLayout::argb32;
     if (image->format() == QImage::Format_RGBA64) layout = PixelLayout::rgba64;
     if (image->format() == QImage::Format_Grayscale16) layout = PixelLayout::gray16;

@@ -1,6 +1,6 @@
 #pragma once
-// The codec's only contact with the image library: decoding pictures (upright, by their EXIF orientation)
-// and encoding PNG.
+// The codec's only contact with the image library: decoding pictures of any format it reads (upright, by their
+// orientation tag) and encoding PNG.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "visual_code/picture_headers.h"
 #include "visual_code/pixels.h"
 
 namespace zelvio {
@@ -36,11 +37,20 @@ inline constexpr std::int64_t kPictureMemoryCeiling = std::int64_t{128} << 20;
 // JPEGs over the ceiling are read scaled down by libjpeg: by the smallest of 1/8, 1/4 and 1/2 that leaves the
 // search its kMaxSearchSide on the longer side, and never to more than this on the longer side.
 inline constexpr int kScaledPictureSide = 4096;
+// libjpeg reads every block of a scan's components once per scan, up to about 60 ns a block here, however small
+// the picture is scaled: the scans are bounded in number (real progressive JPEGs have about ten) and together in
+// blocks (under a second's work: a dozen scans over the most blocks the ceiling leaves a progressive JPEG).
+inline constexpr int kMaxJpegScans = 100;
+inline constexpr std::int64_t kMaxJpegScanBlocks = std::int64_t{12} << 20;
 
-// Only PNG and JPEG, told by their bytes. Pictures within the ceiling come at full size; larger JPEGs come
-// scaled to fit it, keeping their aspect; larger PNGs, and sides of 0 or above 65535, give nothing. Nothing as
-// well when the bytes do not decode.
+// Any format the image library reads, told by the bytes; nothing when no decoder takes them. Pictures within the
+// ceiling come at full size; larger JPEGs come scaled to fit it, keeping their aspect. Raises FormatError for a
+// picture that cannot be read: the image library's error for damaged data, or a refusal before decoding (a size
+// that is unknown, 0, above 65535 or over the ceiling, too many JPEG scans, a JPEG-compressed TIFF).
 std::optional<Picture> readPicture(ByteView bytes);
+// The size readPicture counts the picture at before decoding it, in its stored orientation: nothing when no
+// decoder takes the bytes, 0 × 0 or less when the decoder tells none.
+std::optional<PictureSize> declaredPictureSize(ByteView bytes);
 Bytes encodePng(const RgbImage& image);
 
 }  // namespace zelvio

@@ -82,7 +82,7 @@ public:
     int attempts() const { return attempts_; }
 
     // A plain decode, then one with the least certain bytes as erasures.
-    std::optional<Bytes> withErasures(const DotReading& reading) {
+    std::optional<SecretBytes> withErasures(const DotReading& reading) {
         ++attempts_;
         if (auto payload = validBlob(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes)))
             return payload;
@@ -97,12 +97,12 @@ public:
         std::sort(erasures.begin(), erasures.end());
 
         ++attempts_;
-        std::optional<Bytes> decoded =
+        std::optional<SecretBytes> decoded =
             searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes, erasures);
         if (!decoded) return std::nullopt;
         // The errors it repaired besides the erasures: the message bytes it changed outside them, and the parity
         // bytes it would change, found by encoding the repaired message again.
-        const Bytes repaired = searchTables().reedSolomon.encode(*decoded);
+        const SecretBytes repaired = searchTables().reedSolomon.encode(*decoded);
         std::size_t errors = 0;
         for (std::size_t i = 0; i < repaired.size(); ++i) {
             if (repaired[i] != reading.codeword[i] && !std::binary_search(erasures.begin(), erasures.end(), i))
@@ -113,7 +113,7 @@ public:
     }
 
     // Split over all dots, then dot by dot among their neighbours.
-    std::optional<Bytes> withShades(const DotReading& reading) {
+    std::optional<SecretBytes> withShades(const DotReading& reading) {
         if (auto payload = withErasures(reading)) return payload;
         return withErasures(splitByNeighbours(reading, searchTables().neighbours));
     }
@@ -154,7 +154,7 @@ FitOutcome readRefined(const ShadeReader& shades, Homography fit) {
 
 }  // namespace
 
-std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::string& label) {
+std::optional<SecretBytes> CodeSearch::readLocally(const GrayImage& gray, const std::string& label) {
     const int threshold = 127;
     diagnostics_.threshold = threshold;
     // The shades are worked out beside the marker search: both read the whole image.
@@ -207,9 +207,9 @@ std::optional<Bytes> CodeSearch::readLocally(const GrayImage& gray, const std::s
         [](std::size_t, const FitOutcome&) {});
 }
 
-std::optional<Bytes> CodeSearch::readInOrder(std::size_t count, const std::function<FitOutcome(std::size_t)>& read,
-                                             TracedView* view,
-                                             const std::function<void(std::size_t, const FitOutcome&)>& missed) {
+std::optional<SecretBytes> CodeSearch::readInOrder(std::size_t count,
+                                                   const std::function<FitOutcome(std::size_t)>& read, TracedView* view,
+                                                   const std::function<void(std::size_t, const FitOutcome&)>& missed) {
     std::vector<FitOutcome> outcomes(count);
     InOrderRace race(count);
     race.run([&](std::size_t i) {

@@ -52,8 +52,8 @@ std::uint8_t ReedSolomon::polyEval(const Poly& p, std::uint8_t x) const {
     return y;
 }
 
-Bytes ReedSolomon::encode(ByteView message) const {
-    Bytes out(message.begin(), message.end());
+SecretBytes ReedSolomon::encode(ByteView message) const {
+    SecretBytes out(message.begin(), message.end());
     out.resize(message.size() + kParityBytes, 0);
     for (std::size_t i = 0; i < message.size(); ++i) {
         const std::uint8_t c = out[i];
@@ -137,7 +137,7 @@ ReedSolomon::Poly ReedSolomon::errorEvaluator(const Poly& syndromes, const Poly&
 }
 
 // Forney: adds the error magnitudes into the codeword; false when a denominator vanishes.
-bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes,
+bool ReedSolomon::correctErrata(SecretBytes& codeword, const Poly& syndromes,
                                 const std::vector<std::size_t>& positions) const {
     std::vector<std::size_t> degrees;
     std::vector<std::uint8_t> locations;
@@ -146,7 +146,8 @@ bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes,
         locations.push_back(pow2(degrees.back()));
     }
     const Poly evaluator = errorEvaluator(syndromes, errataLocator(degrees));
-    Bytes magnitudes(positions.size());
+    // The right bytes are the wrong ones plus these.
+    SecretBytes magnitudes(positions.size());
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const std::uint8_t xInverse = inverse(locations[k]);
         std::uint8_t denominator = 1;
@@ -160,8 +161,8 @@ bool ReedSolomon::correctErrata(Bytes& codeword, const Poly& syndromes,
     return true;
 }
 
-std::optional<Bytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCount,
-                                         std::span<const std::size_t> erasures) const {
+std::optional<SecretBytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCount,
+                                               std::span<const std::size_t> erasures) const {
     if (parityCount == 0 || parityCount > codeword.size() || erasures.size() > parityCount) return std::nullopt;
     std::vector<std::size_t> erased(erasures.begin(), erasures.end());
     std::sort(erased.begin(), erased.end());
@@ -170,7 +171,8 @@ std::optional<Bytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCo
     const auto messageEnd = codeword.begin() + static_cast<std::ptrdiff_t>(codeword.size() - parityCount);
     const Poly syndromeValues = syndromes(codeword, parityCount);
     const auto isZero = [](std::uint8_t s) { return s == 0; };
-    if (std::all_of(syndromeValues.begin(), syndromeValues.end(), isZero)) return Bytes(codeword.begin(), messageEnd);
+    if (std::all_of(syndromeValues.begin(), syndromeValues.end(), isZero))
+        return SecretBytes(codeword.begin(), messageEnd);
 
     const std::optional<Poly> locator =
         errorLocator(forneySyndromes(syndromeValues, erased, codeword.size()), parityCount, erased.size());
@@ -182,7 +184,7 @@ std::optional<Bytes> ReedSolomon::decode(ByteView codeword, std::size_t parityCo
         if (std::binary_search(erased.begin(), erased.end(), position)) return std::nullopt;
     }
     positions->insert(positions->end(), erased.begin(), erased.end());
-    Bytes repaired(codeword.begin(), codeword.end());
+    SecretBytes repaired(codeword.begin(), codeword.end());
     if (!correctErrata(repaired, syndromeValues, *positions)) return std::nullopt;
     const Poly check = syndromes(repaired, parityCount);
     if (!std::all_of(check.begin(), check.end(), isZero)) return std::nullopt;

@@ -19,13 +19,14 @@ public:
 
     ReedSolomon();
 
-    // The message followed by kParityBytes parity bytes.
-    Bytes encode(ByteView message) const;
+    // The message followed by kParityBytes parity bytes. Codewords and messages are kept in wiping memory: the
+    // blob of a circle can carry a key or a token.
+    SecretBytes encode(ByteView message) const;
     // The repaired message part of the codeword, or nothing when it cannot be repaired. Erasures are positions
     // known to be doubtful: e wrong bytes besides f erasures are corrected while 2e + f <= parityCount. Never
     // throws for a bad codeword or bad positions.
-    std::optional<Bytes> decode(ByteView codeword, std::size_t parityCount,
-                                std::span<const std::size_t> erasures = {}) const;
+    std::optional<SecretBytes> decode(ByteView codeword, std::size_t parityCount,
+                                      std::span<const std::size_t> erasures = {}) const;
 
     std::uint8_t mul(std::uint8_t a, std::uint8_t b) const {
         return a == 0 || b == 0 ? 0 : exp_[static_cast<std::size_t>(log_[a]) + log_[b]];
@@ -52,7 +53,7 @@ private:
     std::optional<std::vector<std::size_t>> findErrors(const Poly& locator, std::size_t length) const;
     Poly errataLocator(const std::vector<std::size_t>& degrees) const;
     Poly errorEvaluator(const Poly& syndromes, const Poly& errataLocator) const;
-    bool correctErrata(Bytes& codeword, const Poly& syndromes, const std::vector<std::size_t>& positions) const;
+    bool correctErrata(SecretBytes& codeword, const Poly& syndromes, const std::vector<std::size_t>& positions) const;
 
     std::array<std::uint8_t, 512> exp_{};
     std::array<std::uint8_t, 256> log_{};

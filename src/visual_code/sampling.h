@@ -60,7 +60,7 @@ private:
 
 // One sampling of the data dots.
 struct DotReading {
-    Bytes codeword;              // the 101 codeword bytes, first dot in the top bit
+    SecretBytes codeword;        // the 101 codeword bytes, first dot in the top bit
     std::vector<int> darkness;   // per dot, per mille of ink (kDarknessScale)
     int split = 0;               // dots darker than this read as 1
     std::vector<Point> centers;  // where each dot was read, in the image's pixels

@@ -67,8 +67,8 @@ void CodeSearch::countBlobs(std::span<const Blob> blobs) {
         diagnostics_.markerSummaries.push_back(summary(blobs[i]));
 }
 
-std::optional<Bytes> CodeSearch::readImage(const GrayImage& unturned, int quarterTurns, int threshold,
-                                           const std::vector<Blob>& blobs, const std::string& label) {
+std::optional<SecretBytes> CodeSearch::readImage(const GrayImage& unturned, int quarterTurns, int threshold,
+                                                 const std::vector<Blob>& blobs, const std::string& label) {
     diagnostics_.threshold = threshold;
     countBlobs(blobs);
     if (blobs.size() <= 2) {
@@ -95,14 +95,14 @@ std::optional<Bytes> CodeSearch::readImage(const GrayImage& unturned, int quarte
     return readTriples(gray, threshold, blobs, triples, label);
 }
 
-std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshold, std::span<const Blob> blobs,
-                                             std::span<const Triple> triples, const std::string& label) {
+std::optional<SecretBytes> CodeSearch::readTriples(const GrayImage& gray, int threshold, std::span<const Blob> blobs,
+                                                   std::span<const Triple> triples, const std::string& label) {
     diagnostics_.threshold = threshold;
     TracedView* view = startView(gray, threshold, blobs, label);
     const InkRows ink(gray, threshold);
     const std::span<const SlotDirection> slots = searchTables().slots;
     const auto tryReading = [&](const DotReading& reading) {
-        std::optional<Bytes> payload = attempt(reading);
+        std::optional<SecretBytes> payload = attempt(reading);
         traceDots(view, reading, payload.has_value());
         return payload;
     };
@@ -129,10 +129,10 @@ std::optional<Bytes> CodeSearch::readTriples(const GrayImage& gray, int threshol
 
 // One Reed–Solomon decode per sampling. An all-zero blob is what a blank or washed-out area samples to (the
 // all-zero codeword is valid); no packet is all zeros, so it counts as a miss and the search goes on.
-std::optional<Bytes> CodeSearch::attempt(const DotReading& reading) {
+std::optional<SecretBytes> CodeSearch::attempt(const DotReading& reading) {
     ++diagnostics_.rsAttempts;
     if (allZero(reading.codeword)) return std::nullopt;
-    std::optional<Bytes> payload =
+    std::optional<SecretBytes> payload =
         validBlob(searchTables().reedSolomon.decode(reading.codeword, ReedSolomon::kParityBytes));
     if (payload) diagnostics_.stage = VisualCodeStage::ok;
     return payload;
@@ -155,7 +155,7 @@ std::optional<MarkerFits> markerFits(const Triple& triple, const std::array<std:
     return fits;
 }
 
-std::optional<Bytes> validBlob(std::optional<Bytes> decoded) {
+std::optional<SecretBytes> validBlob(std::optional<SecretBytes> decoded) {
     if (!decoded || decoded->size() != VisualCodeFormat::kBlobBytes || allZero(*decoded)) return std::nullopt;
     return decoded;
 }

@@ -42,7 +42,7 @@ std::optional<MarkerFits> markerFits(const Triple& triple, const std::array<std:
                                      std::span<const Blob> blobs);
 
 // The blob of a decoded codeword: 77 bytes, not all zeros (what a blank area repairs to).
-std::optional<Bytes> validBlob(std::optional<Bytes> decoded);
+std::optional<SecretBytes> validBlob(std::optional<SecretBytes> decoded);
 // The reading's dots into the view (when there is one): the first reading, or one that succeeded.
 void traceDots(TracedView* view, const DotReading& reading, bool succeeded);
 

@@ -375,6 +375,32 @@ TEST(VisualCodeCliTest, ReportsPicturesWithoutACircle) {
     EXPECT_TRUE(result["diagnostics"]["bestTripleError"].is_null());
 }
 
+// A damaged picture is not a picture without a circle: decode and enroll fail with the picture decoder's error.
+TEST(VisualCodeCliTest, ADamagedPictureFailsWithThePictureDecodersError) {
+    const testing::TempDir dir;
+    const std::string circle = render(dir, "circle", enrollmentPacket());
+    const std::string damaged = (dir.path() / "damaged.png").string();
+    const std::string bytes = readFile(circle);
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    for (const std::string& command :
+         {"decode " + circle + " " + damaged, "decode --json " + damaged, "enroll " + damaged}) {
+        SCOPED_TRACE(command);
+        const CliRun run = cli(dir, command);
+        EXPECT_EQ(run.exitCode, 1);
+        // Qt's own warning may come first.
+        EXPECT_TRUE(run.err.ends_with("\nFormatException: Unable to read image data\n")) << run.err;
+        EXPECT_EQ(run.err.find("No circular code"), std::string::npos) << run.err;
+    }
+    // It is one failed entry: the pictures before and after it are read and reported.
+    const CliRun both = cli(dir, "decode --json " + damaged + " " + circle);
+    const Json list = parseJsonDocument(both.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["fail"], "invalid");
+    EXPECT_EQ(list[0]["message"], "FormatException: Unable to read image data");
+    EXPECT_TRUE(list[0]["diagnostics"].is_null());
+    EXPECT_EQ(list[1]["kind"], "account");
+}
+
 // One picture of each kind and of each way a read blob is refused, in one decode call: exit 1 because some
 // gave no packet, and every picture still gets its object.
 TEST(VisualCodeCliTest, DecodeReportsEveryKindAndFailure) {

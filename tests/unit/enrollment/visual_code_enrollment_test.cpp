@@ -51,6 +51,16 @@ Bytes blankPng() {
     return encodePng(RgbImage{300, 200, std::vector<std::uint8_t>(std::size_t{300} * 200 * 3, 255)});
 }
 
+// An enrollment circle cut off before its end: the picture decoder fails on it.
+Bytes damagedPng() {
+    Bytes png = circlePng(enrollmentPacket());
+    png.resize(png.size() / 2);
+    return png;
+}
+
+// Qt's words for data it cannot decode.
+constexpr const char* kDamagedPicture = "Unable to read image data";
+
 enum class Kind { account, scanLogin, deviceLink, fail };
 
 struct PictureCase {
@@ -166,7 +176,7 @@ TEST(VisualCodeEnrollmentTest, SortsShortBlobsAndJoinsTheDiagnostics) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recorded recorded;
-        decoded.payload = c.blob;
+        decoded.payload = SecretBytes(c.blob.begin(), c.blob.end());
         const VisualEnrollResult result = enrollmentRecordingTo(recorded).mapDecode(decoded);
         EXPECT_EQ(result.fail, c.fail);
         EXPECT_EQ(result.message, c.message);
@@ -185,6 +195,7 @@ TEST(VisualCodeEnrollmentTest, DecodeImageRaisesForEveryResultWithoutAnAccount) 
         {"device link", circlePng(deviceLinkPacket()), "No Chirpel-compatible circular code found"},
         {"expired enrollment", circlePng(enrollmentPacket({.expiresAt = kIssued})), "Zelvio payload has expired"},
         {"blank page", blankPng(), "No circular code found in frame"},
+        {"damaged picture", damagedPng(), kDamagedPicture},
     };
     Recorded recorded;
     const VisualCodeEnrollment enrollment = enrollmentRecordingTo(recorded);
@@ -199,13 +210,30 @@ TEST(VisualCodeEnrollmentTest, DecodeImageRaisesForEveryResultWithoutAnAccount) 
     }
 }
 
+// A damaged picture is no result to sort: the call fails with the picture decoder's error, and nothing is logged.
+TEST(VisualCodeEnrollmentTest, ADamagedPictureRaisesThePictureDecodersError) {
+    Recorded recorded;
+    const VisualCodeEnrollment enrollment = enrollmentRecordingTo(recorded);
+    try {
+        enrollment.tryDecodeImage(damagedPng());
+        ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), kDamagedPicture);
+    }
+    EXPECT_TRUE(recorded.console.empty());
+    EXPECT_TRUE(recorded.log.empty());
+}
+
 TEST(VisualCodeEnrollmentTest, DecodePathDeletesTheCaptureWhateverItHolds) {
     const testing::TempDir dir;
+    enum class Outcome { account, noAccount, raises };
     const struct {
         const char* what;
         Bytes picture;
-        bool account;
-    } cases[] = {{"circle", circlePng(enrollmentPacket()), true}, {"blank page", blankPng(), false}};
+        Outcome outcome;
+    } cases[] = {{"circle", circlePng(enrollmentPacket()), Outcome::account},
+                 {"blank page", blankPng(), Outcome::noAccount},
+                 {"damaged picture", damagedPng(), Outcome::raises}};
     Recorded recorded;
     const VisualCodeEnrollment enrollment = enrollmentRecordingTo(recorded);
     for (const auto& c : cases) {
@@ -213,8 +241,11 @@ TEST(VisualCodeEnrollmentTest, DecodePathDeletesTheCaptureWhateverItHolds) {
         const std::filesystem::path capture = dir.path() / "capture.png";
         std::ofstream(capture, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.picture.data()), static_cast<std::streamsize>(c.picture.size()));
-        const VisualEnrollResult result = enrollment.tryDecodePath(capture);
-        EXPECT_EQ(result.account.has_value(), c.account);
+        if (c.outcome == Outcome::raises) {
+            EXPECT_THROW(enrollment.tryDecodePath(capture), FormatError);
+        } else {
+            EXPECT_EQ(enrollment.tryDecodePath(capture).account.has_value(), c.outcome == Outcome::account);
+        }
         EXPECT_FALSE(std::filesystem::exists(capture));
     }
 }

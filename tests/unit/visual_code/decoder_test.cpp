@@ -184,7 +184,7 @@ TEST(VisualCodeDecoderTest, AWashedOutCircleIsAMissNotAnAllZeroBlob) {
     }
     const std::optional<AffineFit> fit = solveAffine(markers, centers);
     ASSERT_TRUE(fit);
-    const Bytes sampled =
+    const SecretBytes sampled =
         sampleBits(InkRows(gray, 127), *fit, 1.0, 2, slotDirections(VisualCodeFormat::buildSlots())).codeword;
     ASSERT_EQ(sampled, Bytes(101, 0));
     ASSERT_EQ(VisualCodeEncoder().decodeCodeword(sampled), Bytes(77, 0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "support/secret_bytes_equal.h"
 
 namespace zelvio {
 namespace {
@@ -23,7 +24,7 @@ Bytes randomBytes(std::mt19937& random, std::size_t size) {
 }
 
 // Replaces the bytes at `positions` by other values.
-Bytes corrupt(Bytes codeword, const std::vector<std::size_t>& positions, std::mt19937& random) {
+SecretBytes corrupt(SecretBytes codeword, const std::vector<std::size_t>& positions, std::mt19937& random) {
     for (const std::size_t position : positions) {
         codeword[position] ^= static_cast<std::uint8_t>(1 + random() % 255);
     }
@@ -48,7 +49,7 @@ TEST(ReedSolomonTest, ParityMatchesAnIndependentQrEncoder) {
     for (const Json& vector : document["vectors"]) {
         SCOPED_TRACE(vector["name"].get<std::string>());
         const Bytes message = fromHex(vector["message"].get<std::string>());
-        const Bytes codeword = rs.encode(message);
+        const SecretBytes codeword = rs.encode(message);
         ASSERT_EQ(codeword.size(), message.size() + kParity);
         EXPECT_TRUE(std::equal(message.begin(), message.end(), codeword.begin()));
         EXPECT_EQ(toHex(ByteView(codeword).subspan(message.size())), vector["parity"].get<std::string>());
@@ -58,7 +59,7 @@ TEST(ReedSolomonTest, ParityMatchesAnIndependentQrEncoder) {
 
 TEST(ReedSolomonTest, ZeroMessageEncodesToZeros) {
     const ReedSolomon rs;
-    EXPECT_EQ(rs.encode(Bytes(kMessage, 0)), Bytes(kMessage + kParity, 0));
+    EXPECT_EQ(rs.encode(Bytes(kMessage, 0)), SecretBytes(kMessage + kParity, 0));
 }
 
 TEST(ReedSolomonTest, FieldTablesFollowThePolynomial) {
@@ -92,7 +93,7 @@ TEST(ReedSolomonTest, RepairsUpToTwelveWrongBytes) {
         for (std::size_t errors = 0; errors <= 12; ++errors) {
             for (int trial = 0; trial < 20; ++trial) {
                 const Bytes message = randomBytes(random, kMessage);
-                const Bytes damaged =
+                const SecretBytes damaged =
                     corrupt(rs.encode(message), distinctPositions(random, errors, area.from, area.to), random);
                 ASSERT_EQ(rs.decode(damaged, kParity), message) << area.name << ", " << errors << " errors";
             }
@@ -108,8 +109,9 @@ TEST(ReedSolomonTest, ThirteenWrongBytesAreNotRepaired) {
     constexpr int kTrials = 300;
     for (int trial = 0; trial < kTrials; ++trial) {
         const Bytes message = randomBytes(random, kMessage);
-        const Bytes damaged = corrupt(rs.encode(message), distinctPositions(random, 13, 0, kMessage + kParity), random);
-        const std::optional<Bytes> decoded = rs.decode(damaged, kParity);
+        const SecretBytes damaged =
+            corrupt(rs.encode(message), distinctPositions(random, 13, 0, kMessage + kParity), random);
+        const std::optional<SecretBytes> decoded = rs.decode(damaged, kParity);
         ASSERT_NE(decoded, message);
         refused += decoded ? 0 : 1;
     }
@@ -142,7 +144,8 @@ TEST(ReedSolomonTest, RepairsErrorsBesideErasures) {
                 positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(c.errors + c.wrongErased));
             const std::vector<std::size_t> erased(positions.begin() + static_cast<std::ptrdiff_t>(c.errors),
                                                   positions.end());
-            const std::optional<Bytes> decoded = rs.decode(corrupt(rs.encode(message), wrong, random), kParity, erased);
+            const std::optional<SecretBytes> decoded =
+                rs.decode(corrupt(rs.encode(message), wrong, random), kParity, erased);
             if (c.repaired) {
                 ASSERT_EQ(decoded, message);
             } else {
@@ -155,7 +158,7 @@ TEST(ReedSolomonTest, RepairsErrorsBesideErasures) {
 TEST(ReedSolomonTest, RefusesBadErasurePositions) {
     const ReedSolomon rs;
     const Bytes message(kMessage, 7);
-    Bytes codeword = rs.encode(message);
+    SecretBytes codeword = rs.encode(message);
     codeword[3] ^= 1;
     const std::size_t repeated[] = {3, 3};
     const std::size_t outside[] = {3, kMessage + kParity};
@@ -167,7 +170,7 @@ TEST(ReedSolomonTest, RefusesBadErasurePositions) {
 
 TEST(ReedSolomonTest, RefusesImpossibleParityCounts) {
     const ReedSolomon rs;
-    const Bytes codeword = rs.encode(Bytes(kMessage, 3));
+    const SecretBytes codeword = rs.encode(Bytes(kMessage, 3));
     EXPECT_EQ(rs.decode(codeword, 0), std::nullopt);
     EXPECT_EQ(rs.decode(codeword, codeword.size() + 1), std::nullopt);
     EXPECT_EQ(rs.decode(Bytes{}, kParity), std::nullopt);

@@ -32,7 +32,7 @@ std::vector<SlotDirection> slots() {
     return slotDirections(VisualCodeFormat::buildSlots());
 }
 
-Bytes codewordOf(const Bytes& blob) {
+SecretBytes codewordOf(const Bytes& blob) {
     return ReedSolomon().encode(blob);
 }
 
@@ -158,7 +158,7 @@ TEST(ShadeReaderTest, ReadsTheDotsAndMovesAnOffsetFitOntoThem) {
 
 TEST(ShadeReaderTest, NeighboursSplitTheDotsUnderABand) {
     const Bytes blob = testing::sampleBlob(34);
-    const Bytes codeword = codewordOf(blob);
+    const SecretBytes codeword = codewordOf(blob);
     const std::vector<SlotDirection> dots = slots();
     DotReading reading;
     reading.codeword.assign(codeword.size(), 0);

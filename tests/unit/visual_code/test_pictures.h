@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "support/secret_bytes_equal.h"
 #include "visual_code/encoder.h"
 #include "visual_code/gray_image.h"
 #include "visual_code/image_io.h"
