@@ -255,13 +255,15 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lockFile,
     if (fd < 0) throwFileError("Cannot open lock file", lockFile, errno);
     FileLock lock(fd);
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    auto pause = std::chrono::milliseconds(2);
+    // Short pauses: a waiter that sleeps long loses the free lock to every other one polling, and many writers
+    // at once would starve it past its patience.
+    auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
         if (errno != EWOULDBLOCK && errno != EINTR) throwFileError("Cannot lock file", lockFile, errno);
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        pause = std::min(pause * 2, std::chrono::milliseconds(4));
     }
 }
 

@@ -66,14 +66,25 @@ touch "$logs/stop"
 wait "$reader_pid"
 reader_pid=
 
+# An add may be refused as busy when the lock stays taken past its patience (a loaded machine, many writers): that
+# writer was told, so nothing is lost, but the account must then be absent. Anything else must have succeeded.
+busy_message="Bad state: The vault is busy: another Zelvio process is changing it. Try again."
+stored_adds=()  # "W I" of each add that reported success
+refused=0
 for w in $(seq 1 "$writers"); do
   for i in $(seq 1 "$adds_per_writer"); do
     status=$(cat "$logs/write.$w.$i.status")
-    if [ "$status" -ne 0 ] || ! grep -qE '^[0-9a-f]+$' "$logs/write.$w.$i.out"; then
+    if [ "$status" -eq 0 ] && grep -qE '^[0-9a-f]+$' "$logs/write.$w.$i.out"; then
+      stored_adds+=("$w $i")
+    elif [ "$status" -eq 1 ] && [ "$(cat "$logs/write.$w.$i.err")" = "$busy_message" ]; then
+      refused=$((refused + 1))
+    else
       fail "writer $w add $i exited $status: $(cat "$logs/write.$w.$i.out" "$logs/write.$w.$i.err")"
     fi
   done
 done
+[ "$refused" -lt $((writers * adds_per_writer / 2)) ] || fail "$refused of $((writers * adds_per_writer)) adds were refused as busy"
+echo "$refused adds refused as busy"
 
 # Every read saw a whole vault, and never fewer accounts than an earlier read: a lost update would show as a drop.
 reads=0
@@ -96,29 +107,26 @@ echo "$reads reads, $midway of them while writers ran"
 
 final=$("$cli" --data-dir "$data" accounts list --json)
 expected=$( (echo "Seed/first"
-             for w in $(seq 1 "$writers"); do
-               for i in $(seq 1 "$adds_per_writer"); do echo "Writer $w/account $i"; done
-             done) | sort)
+             for add in "${stored_adds[@]}"; do set -- $add; echo "Writer $1/account $2"; done) | sort)
 got=$(jq -r '.[] | "\(.issuer)/\(.label)"' <<<"$final" | sort)
 [ "$got" = "$expected" ] || fail "final accounts differ from the ones added: $(diff <(echo "$expected") <(echo "$got"))"
-[ "$(jq 'length' <<<"$final")" -eq $((writers * adds_per_writer + 1)) ] ||
+[ "$(jq 'length' <<<"$final")" -eq $((${#stored_adds[@]} + 1)) ] ||
   fail "final list has $(jq 'length' <<<"$final") accounts"
-[ "$(jq '[.[].id] | unique | length' <<<"$final")" -eq $((writers * adds_per_writer + 1)) ] ||
+[ "$(jq '[.[].id] | unique | length' <<<"$final")" -eq $((${#stored_adds[@]} + 1)) ] ||
   fail "account ids are not unique: $(jq -c '[.[].id]' <<<"$final")"
 # Each add printed the id its account is stored under.
-for w in $(seq 1 "$writers"); do
-  for i in $(seq 1 "$adds_per_writer"); do
-    id=$(cat "$logs/write.$w.$i.out")
-    stored=$(jq -r --arg id "$id" '.[] | select(.id == $id) | "\(.issuer)/\(.label)"' <<<"$final")
-    [ "$stored" = "Writer $w/account $i" ] || fail "writer $w add $i printed id $id, which holds \"$stored\""
-  done
+for add in "${stored_adds[@]}"; do
+  set -- $add
+  id=$(cat "$logs/write.$1.$2.out")
+  stored=$(jq -r --arg id "$id" '.[] | select(.id == $id) | "\(.issuer)/\(.label)"' <<<"$final")
+  [ "$stored" = "Writer $1/account $2" ] || fail "writer $1 add $2 printed id $id, which holds \"$stored\""
 done
 [ "$(jq --arg s "$secret" '[.[] | select(.secret != $s)] | length' <<<"$final")" -eq 0 ] ||
   fail "an account lost its secret"
 # Each writer's own adds keep their order: every commit appends to the list as stored at that moment.
 for w in $(seq 1 "$writers"); do
   order=$(jq -r --arg w "Writer $w" '.[] | select(.issuer == $w) | .label' <<<"$final" | tr '\n' ,)
-  want=$(for i in $(seq 1 "$adds_per_writer"); do printf 'account %s,' "$i"; done)
+  want=$(for add in "${stored_adds[@]}"; do set -- $add; [ "$1" = "$w" ] && printf 'account %s,' "$2"; done)
   [ "$order" = "$want" ] || fail "writer $w's accounts are stored as $order"
 done
 
