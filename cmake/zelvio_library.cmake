@@ -13,7 +13,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
 # A test program or script registered with CTest under LABEL.
 #   KIND gtest (the default), qttest (QTEST_MAIN in SOURCES), quick (QUICK_TEST_MAIN in SOURCES) or
 #   script (SCRIPT, relative to the calling folder, run with ARGS).
-#   TARGET names the executable when it is not the test's name; LAUNCHER is a command it runs under.
+#   TARGET names the executable when it is not the test's name; when that target exists already (one program
+#   for several tests, which its ARGS tell apart), SOURCES and DEPS are added to it. LAUNCHER is a command it
+#   runs under.
 #   TIMEOUT, RESOURCE_LOCK and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
 # Test programs see tests/ through zelvio::test_support ("support/temp_dir.h").
 function(zelvio_test name)
@@ -39,7 +41,11 @@ function(zelvio_test name)
     else()
       message(FATAL_ERROR "zelvio_test(${name}): unknown KIND ${ARG_KIND}")
     endif()
-    add_executable(${ARG_TARGET} ${ARG_SOURCES})
+    if(TARGET ${ARG_TARGET})
+      target_sources(${ARG_TARGET} PRIVATE ${ARG_SOURCES})
+    else()
+      add_executable(${ARG_TARGET} ${ARG_SOURCES})
+    endif()
     target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} zelvio::test_support ${framework})
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   endif()

@@ -6,6 +6,7 @@
 
 #include "app_window.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -81,5 +82,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::AddAccountFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::AddAccountFlowTest)
 #include "add_account_flow_test.moc"

@@ -7,6 +7,7 @@
 
 #include "screens/account/add_account_state.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 #include "visual_code/image_io.h"
 
@@ -245,5 +246,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_GUILESS_MAIN(zelvio::AddAccountStateTest)
+ZELVIO_UI_TEST_GUILESS_MAIN(zelvio::AddAccountStateTest)
 #include "add_account_state_test.moc"

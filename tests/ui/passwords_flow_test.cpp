@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_window.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -163,5 +164,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::PasswordsFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::PasswordsFlowTest)
 #include "passwords_flow_test.moc"
