@@ -6,6 +6,7 @@ function(zelvio_library name)
   add_library(zelvio::${name} ALIAS zelvio_${name})
   target_include_directories(zelvio_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(zelvio_${name} PROPERTIES UNITY_BUILD ${ZELVIO_UNITY_BUILD})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)

@@ -40,6 +40,7 @@ function(zelvio_qml_module name)
     endif()
   endforeach()
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(zelvio_${name} PROPERTIES UNITY_BUILD ${ZELVIO_UNITY_BUILD})
 
   if(NOT ARG_TOP_LEVEL)
     target_link_libraries(zelvio_qml_plugins INTERFACE zelvio_${name}plugin)
