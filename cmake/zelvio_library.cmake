@@ -48,9 +48,13 @@ function(zelvio_test name)
       add_executable(${ARG_TARGET} ${ARG_SOURCES})
     endif()
     target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} zelvio::test_support ${framework})
-    # The test's own code, not the libraries it tests: -Og compiles it a third faster than -O2 and keeps it
-    # debuggable.
-    target_compile_options(${ARG_TARGET} PRIVATE -Og)
+    # The test's own code, not the libraries it tests, at the least optimisation the build allows: it compiles a
+    # third to a half faster and debugs better. Fortified calls need the optimiser (cmake/hardening.cmake).
+    if(ZELVIO_FORTIFY_LEVEL)
+      target_compile_options(${ARG_TARGET} PRIVATE -Og)
+    else()
+      target_compile_options(${ARG_TARGET} PRIVATE -O0)
+    endif()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   endif()
 
