@@ -9,7 +9,8 @@ add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-prote
 add_link_options(-Wl,-z,relro,-z,now)
 
 # Fortified calls need the optimiser (without it glibc only warns, an error under -Werror) and get in the
-# sanitizers' way; the sanitizer builds check more anyway. ZELVIO_FORTIFY_LEVEL tells tests/hardening.
+# sanitizers' way; the sanitizer builds check more anyway. ZELVIO_FORTIFY_LEVEL tells tests/hardening
+# and zelvio_test().
 string(REGEX MATCH "-fsanitize=" ZELVIO_SANITIZED "${CMAKE_CXX_FLAGS}")
 set(ZELVIO_FORTIFY_LEVEL "")
 if(NOT ZELVIO_SANITIZED AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")

@@ -6,6 +6,7 @@ function(zelvio_library name)
   add_library(zelvio::${name} ALIAS zelvio_${name})
   target_include_directories(zelvio_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(zelvio_${name} PROPERTIES UNITY_BUILD ${ZELVIO_UNITY_BUILD})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
@@ -13,7 +14,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
 # A test program or script registered with CTest under LABEL.
 #   KIND gtest (the default), qttest (QTEST_MAIN in SOURCES), quick (QUICK_TEST_MAIN in SOURCES) or
 #   script (SCRIPT, relative to the calling folder, run with ARGS).
-#   TARGET names the executable when it is not the test's name.
+#   TARGET names the executable when it is not the test's name; when that target exists already (one program
+#   for several tests, which its ARGS tell apart), SOURCES and DEPS are added to it.
 #   LAUNCHER is a command it runs under; by default ZELVIO_TEST_SESSION, a private D-Bus session with
 #   its own unlocked keyring, HOME and XDG directories (so its own vault), which no other test shares.
 #   TIMEOUT and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
@@ -45,8 +47,19 @@ function(zelvio_test name)
     else()
       message(FATAL_ERROR "zelvio_test(${name}): unknown KIND ${ARG_KIND}")
     endif()
-    add_executable(${ARG_TARGET} ${ARG_SOURCES})
+    if(TARGET ${ARG_TARGET})
+      target_sources(${ARG_TARGET} PRIVATE ${ARG_SOURCES})
+    else()
+      add_executable(${ARG_TARGET} ${ARG_SOURCES})
+    endif()
     target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} zelvio::test_support ${framework})
+    # The test's own code, not the libraries it tests, at the least optimisation the build allows: it compiles a
+    # third to a half faster and debugs better. Fortified calls need the optimiser (cmake/hardening.cmake).
+    if(ZELVIO_FORTIFY_LEVEL)
+      target_compile_options(${ARG_TARGET} PRIVATE -Og)
+    else()
+      target_compile_options(${ARG_TARGET} PRIVATE -O0)
+    endif()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   endif()
 

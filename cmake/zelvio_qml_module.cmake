@@ -40,6 +40,10 @@ function(zelvio_qml_module name)
     endif()
   endforeach()
   target_link_libraries(zelvio_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(zelvio_${name} PROPERTIES UNITY_BUILD ${ZELVIO_UNITY_BUILD})
+  # The Qt headers that every C++ source of a module includes: its own, moc's and the QML compiler's.
+  target_precompile_headers(zelvio_${name} PRIVATE <QtCore/QObject> <QtCore/QString> <QtQml/QQmlEngine>
+    <QtQml/qqmlregistration.h> <QtQml/qqmlprivate.h>)
 
   if(NOT ARG_TOP_LEVEL)
     target_link_libraries(zelvio_qml_plugins INTERFACE zelvio_${name}plugin)

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "screens/account/account_card_state.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
 namespace zelvio {
@@ -199,5 +200,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::AccountCardStateTest)
+ZELVIO_UI_TEST_MAIN(zelvio::AccountCardStateTest)
 #include "account_card_state_test.moc"

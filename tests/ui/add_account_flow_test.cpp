@@ -10,6 +10,7 @@
 #include "app_window.h"
 #include "markup_probe.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -133,5 +134,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::AddAccountFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::AddAccountFlowTest)
 #include "add_account_flow_test.moc"

@@ -10,6 +10,7 @@
 #include "enrollment/visual_code_enrollment.h"
 #include "screens/account/add_account_state.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 #include "visual_code/image_io.h"
 
@@ -288,5 +289,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_GUILESS_MAIN(zelvio::AddAccountStateTest)
+ZELVIO_UI_TEST_GUILESS_MAIN(zelvio::AddAccountStateTest)
 #include "add_account_state_test.moc"

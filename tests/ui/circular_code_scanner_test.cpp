@@ -15,11 +15,11 @@
 
 #include "base/bytes.h"
 #include "base/errors.h"
-#include "qml_plugins.h"
 #include "screens/scanner/camera_hub.h"
 #include "screens/scanner/circular_code_camera_screen_state.h"
 #include "screens/scanner/scripted_camera.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 #include "visual_code/image_io.h"
 #include "visual_code_scenes.h"
@@ -548,5 +548,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::CircularCodeScannerTest)
+ZELVIO_UI_TEST_MAIN(zelvio::CircularCodeScannerTest)
 #include "circular_code_scanner_test.moc"

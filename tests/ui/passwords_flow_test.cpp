@@ -10,6 +10,7 @@
 
 #include "app_window.h"
 #include "markup_probe.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -203,5 +204,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::PasswordsFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::PasswordsFlowTest)
 #include "passwords_flow_test.moc"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/passwords/password_list_model.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
 Q_DECLARE_METATYPE(zelvio::LoginItem)
@@ -201,5 +202,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::PasswordsListModelTest)
+ZELVIO_UI_TEST_MAIN(zelvio::PasswordsListModelTest)
 #include "passwords_list_model_test.moc"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/passwords/login_editor_state.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
 namespace zelvio {
@@ -179,5 +180,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::PasswordsLoginEditorStateTest)
+ZELVIO_UI_TEST_MAIN(zelvio::PasswordsLoginEditorStateTest)
 #include "passwords_login_editor_state_test.moc"

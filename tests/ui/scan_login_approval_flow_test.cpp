@@ -13,6 +13,7 @@
 #include "recording_sign_in.h"
 #include "screens/scan_login/sign_in_link.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -156,5 +157,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::ScanLoginApprovalFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::ScanLoginApprovalFlowTest)
 #include "scan_login_approval_flow_test.moc"

@@ -9,6 +9,7 @@
 #include "screens/scan_login/scan_login_approval_state.h"
 #include "security/os_vault_key_store.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
 namespace zelvio {
@@ -249,5 +250,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::ScanLoginApprovalStateTest)
+ZELVIO_UI_TEST_MAIN(zelvio::ScanLoginApprovalStateTest)
 #include "scan_login_approval_state_test.moc"

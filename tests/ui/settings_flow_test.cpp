@@ -13,6 +13,7 @@
 #include "screens/settings/app_version.h"
 #include "security/encrypted_export.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 
 namespace zelvio {
 namespace {
@@ -302,5 +303,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::SettingsFlowTest)
+ZELVIO_UI_TEST_MAIN(zelvio::SettingsFlowTest)
 #include "settings_flow_test.moc"

@@ -15,6 +15,7 @@
 #include "screens/settings/settings_screen_state.h"
 #include "security/encrypted_export.h"
 #include "support/sample_packets.h"
+#include "ui_test_main.h"
 #include "unit/security/file_operations_doubles.h"
 #include "unit/state/state_test_support.h"
 
@@ -338,5 +339,5 @@ private slots:
 
 }  // namespace zelvio
 
-QTEST_MAIN(zelvio::SettingsScreenStateTest)
+ZELVIO_UI_TEST_MAIN(zelvio::SettingsScreenStateTest)
 #include "settings_screen_state_test.moc"

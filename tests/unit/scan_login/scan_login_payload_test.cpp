@@ -244,7 +244,7 @@ TEST(ScanLoginPayload, DecodeDeepLink) {
         {"zelvio://signin?payload=" + toBase64Url(Bytes(77, 0)), "Invalid Zelvio sign-in payload magic"},
     };
     for (const auto& [uri, message] : cases) {
-        EXPECT_EQ(formatMessage([&] { EXPECT_EQ(ScanLoginPayload::decodeDeepLink(uri, kNow), expected); }),
+        EXPECT_EQ(formatMessage([&, &uri = uri] { EXPECT_EQ(ScanLoginPayload::decodeDeepLink(uri, kNow), expected); }),
                   message == "ok" ? "no error" : message)
             << uri;
     }

@@ -141,7 +141,7 @@ TEST(EncryptedExport, ShortFilesAndUnknownMagicsAreNotExports) {
         {"zero version", withMagic(std::string_view("ZLX\0", 4))},
     };
     for (const auto& [name, file] : cases) {
-        EXPECT_EQ(messageOf([&] { EncryptedExport::openContents(file, kPassphrase); }), kBadExport) << name;
+        EXPECT_EQ(messageOf([&file = file] { EncryptedExport::openContents(file, kPassphrase); }), kBadExport) << name;
     }
     // One byte more than the header and tag reaches the cipher.
     EXPECT_THROW(EncryptedExport::openContents(Bytes(valid.begin(), valid.begin() + 49), kPassphrase),

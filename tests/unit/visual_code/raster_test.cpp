@@ -58,7 +58,7 @@ TEST(VisualCodeRasterTest, DrawsFourMarkerDiscsOfTheExpectedRadii) {
         ASSERT_EQ(blobs.size(), 4u);
         for (std::size_t i = 0; i < specs.size(); ++i) {
             const auto [x, y] = pixelOf(c.size, specs[i].radius, specs[i].angle);
-            const auto found = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& blob) {
+            const auto found = std::find_if(blobs.begin(), blobs.end(), [x = x, y = y](const Blob& blob) {
                 return std::abs(blob.x - x) < 1e-9 && std::abs(blob.y - y) < 1e-9;
             });
             ASSERT_NE(found, blobs.end()) << "marker " << i;
