@@ -127,7 +127,8 @@ Bytes readToEnd(int fd, const std::filesystem::path& path, std::size_t maxBytes,
     }
 }
 
-// Missing components get 0700; existing ones are left as they are.
+}  // namespace
+
 void createMissingDirectories(const std::filesystem::path& directory) {
     std::filesystem::path partial;
     for (const auto& component : directory) {
@@ -139,6 +140,8 @@ void createMissingDirectories(const std::filesystem::path& directory) {
         }
     }
 }
+
+namespace {
 
 struct stat directoryStatus(const std::filesystem::path& directory) {
     struct stat status {};

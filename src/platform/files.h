@@ -54,6 +54,10 @@ void writeNewFile(const std::filesystem::path& path, ByteView bytes,
 // Removes what interrupted replacements of `path` left behind. Only safe while holding the lock of every writer.
 void removeLeftoverTemporaries(const std::filesystem::path& path);
 
+// Creates the missing components of `directory` owner-only (0700, as the XDG rules ask), each made durable;
+// existing ones are left as they are. Raises FileSystemError.
+void createMissingDirectories(const std::filesystem::path& directory);
+
 // Creates `directory` and any missing parents readable by the owner only, and makes `directory` itself private if
 // it already existed with wider permissions. Only for the app's own directories.
 void createPrivateDirectory(const std::filesystem::path& directory);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "platform/files.h"
 
 namespace zelvio {
 namespace {
@@ -40,17 +41,6 @@ std::filesystem::path cacheHome() {
         return std::filesystem::path(home) / ".cache";
     }
     throw StateError("Neither XDG_CACHE_HOME nor HOME is set");
-}
-
-// Missing directories on the way get 0700, as the XDG rules ask; existing ones are not ours to change.
-void createMissingDirectories(const std::filesystem::path& directory) {
-    std::filesystem::path partial;
-    for (const auto& component : directory) {
-        partial /= component;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            throwDirectoryError("Cannot create directory", partial, errno);
-        }
-    }
 }
 
 class DirectoryHandle {

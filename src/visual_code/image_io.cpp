@@ -77,7 +77,7 @@ std::int64_t imageBytes(QSize size, QImage::Format format) {
     return bytesPerLine * size.height();
 }
 
-int ceilDiv(std::int64_t a, std::int64_t b) {
+int scaledSide(std::int64_t a, std::int64_t b) {
     return static_cast<int>((a + b - 1) / b);
 }
 
@@ -97,8 +97,8 @@ QSize jpegDecodeSize(QSize stored, QSize scaled) {
                                    static_cast<double>(stored.height()) / scaled.height());
     const int numerator =
         std::clamp(static_cast<int>(std::ceil(kJpegScaleDenominator / factor)), 1, kJpegScaleDenominator);
-    return {ceilDiv(std::int64_t{stored.width()} * numerator, kJpegScaleDenominator),
-            ceilDiv(std::int64_t{stored.height()} * numerator, kJpegScaleDenominator)};
+    return {scaledSide(std::int64_t{stored.width()} * numerator, kJpegScaleDenominator),
+            scaledSide(std::int64_t{stored.height()} * numerator, kJpegScaleDenominator)};
 }
 
 // The most reading at `size` holds at once: every image it makes counted as if all lived together.
@@ -120,8 +120,8 @@ std::optional<QSize> readSize(const Declared& picture) {
     if (peakBytes(picture, picture.size) <= kPictureMemoryCeiling) return picture.size;
     if (!picture.jpeg) return std::nullopt;  // PNG decoders give the full image before any scaling
     const auto scaledBy = [&](int numerator) {
-        return QSize(ceilDiv(std::int64_t{picture.size.width()} * numerator, kJpegScaleDenominator),
-                     ceilDiv(std::int64_t{picture.size.height()} * numerator, kJpegScaleDenominator));
+        return QSize(scaledSide(std::int64_t{picture.size.width()} * numerator, kJpegScaleDenominator),
+                     scaledSide(std::int64_t{picture.size.height()} * numerator, kJpegScaleDenominator));
     };
     const auto fits = [&](QSize scaled) {
         return std::max(scaled.width(), scaled.height()) <= kScaledPictureSide &&

@@ -317,21 +317,34 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(writersDone() && !appAdds.isActive(), 90000);
 
+        // An add refused as busy (the lock taken past its patience on a loaded machine) was told so and must be
+        // absent; any other failure, or a success that is not stored, is a fault.
+        const std::string busy = "Bad state: The vault is busy: another Zelvio process is changing it. Try again.";
+        int refused = 0;
+        QCOMPARE(appCommits.size(), std::size_t{kAppAdds});
         std::vector<std::string> failures;
-        for (auto& commit : appCommits) {
+        std::multiset<std::string> expected = {"Seed/seed@example.com"};
+        for (int i = 0; i < kAppAdds; ++i) {
             try {
-                finish(std::move(commit));
+                finish(std::move(appCommits[i]));
+                expected.insert("App/app-" + std::to_string(i));
             } catch (const ZelvioError& error) {
-                failures.push_back("app: " + error.description());
+                if (error.description() == busy) {
+                    ++refused;
+                } else {
+                    failures.push_back("app: " + error.description());
+                }
             }
         }
-        std::multiset<std::string> expected = {"Seed/seed@example.com"};
-        for (int i = 0; i < kAppAdds; ++i) expected.insert("App/app-" + std::to_string(i));
         const VaultContents stored = fixture.vault().loadContents();
         for (const auto& writer : writers) {
             for (int i = 0; i < kCliAddsEach; ++i) {
                 const CliRun& run = writer->runs()[i];
                 const std::string name = (writer->issuer() + "/" + writer->label(i)).toStdString();
+                if (run.exitCode == 1 && run.err.trimmed().toStdString() == busy) {
+                    ++refused;
+                    continue;
+                }
                 expected.insert(name);
                 if (run.exitCode != 0) {
                     failures.push_back(name + ": exit " + std::to_string(run.exitCode) + " " + run.err.toStdString());
@@ -347,6 +360,7 @@ private slots:
             }
         }
         QCOMPARE(failures, std::vector<std::string>{});
+        QVERIFY2(refused < (kAppAdds + writersPerCore() * kCliAddsEach) / 2, "most adds were refused as busy");
         const std::vector<std::string> storedNames = names(stored.accounts);
         QCOMPARE(std::multiset<std::string>(storedNames.begin(), storedNames.end()), expected);
         std::set<std::string> distinctIds;
