@@ -472,7 +472,8 @@ TEST_F(ScanLoginClientTest, NoRequestOutlivesThePacket) {
     for (const auto& [name, call] : calls) {
         ScanLoginClient signIn = clientRunningFrom(system_clock::time_point(seconds(payload.expiresAt())) - seconds(1));
         const auto start = steady_clock::now();
-        EXPECT_EQ(formatMessage([&] { call(signIn); }), "Zelvio sign-in request has expired") << name;
+        const auto& request = call;  // clang 14 lambdas cannot capture a structured binding
+        EXPECT_EQ(formatMessage([&] { request(signIn); }), "Zelvio sign-in request has expired") << name;
         EXPECT_LT(steady_clock::now() - start, seconds(4)) << name;
     }
 }
