@@ -1,7 +1,7 @@
 // Renders every page of the app in its states to PNG files, offscreen, with sample data on the real components: a
 // vault in a temporary directory, an in-memory keyring and a fixed clock. The states are reached the way a user
 // reaches them (a pull, taps, typing), never by setting them.
-//   zelvio-screens [DIR]
+//   zelvio-screens [DIR [NAME-PART]]   (only the shots whose name contains NAME-PART)
 #include <QAnimationDriver>
 #include <QDir>
 #include <QFile>
@@ -83,6 +83,8 @@ struct Shot {
     std::function<void(ScriptedCameraPlatform&)> camera{};
     // How the website of a scanned sign-in circle answers.
     CannedSignInService::Answer signIn = CannedSignInService::Answer::context;
+    // The window, in logical pixels: the phone the app is sized for by default.
+    QSize size{412, 915};
 };
 
 // Animations run on a clock that moves only when the harness lets time pass, in the same 16 ms frames on every
@@ -439,6 +441,7 @@ std::vector<Shot> shots() {
         {.name = "approval-approved",
          .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
          .camera = showingASignInCircle},
+        {.name = "home-list-360x640", .size = {360, 640}},
     };
 }
 
@@ -470,6 +473,7 @@ bool render(const Shot& shot, const QDir& out) {
     loadMainWindow(engine);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (window == nullptr) return false;
+    window->resize(shot.size);
 
     if (!shot.atStart) {
         if (!waitUntil([&] {
@@ -512,8 +516,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "screens: cannot create %s\n", qPrintable(out.path()));
         return 1;
     }
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     int failures = 0;
     for (const zelvio::Shot& shot : zelvio::shots()) {
+        if (!shot.name.contains(only)) continue;
         const bool ok = zelvio::render(shot, out);
         std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(out.filePath(shot.name + ".png")));
         failures += ok ? 0 : 1;
