@@ -12,7 +12,7 @@ QCoro::Task<> AccountsNotifier::addManual(AuthAccount account, std::chrono::syst
         stored.accounts = appendManualAccount(stored.accounts, account, now);
         return stored;
     };
-    co_await vault_.commit(std::move(edit));
+    co_await vault_.commit(std::move(edit), VaultNotifier::Accounts);
 }
 
 QCoro::Task<> AccountsNotifier::replaceVault(VaultContents contents) {

@@ -10,7 +10,7 @@
 namespace zelvio {
 
 // The `accounts` entry: the vault's accounts.
-class AccountsNotifier final : public DocumentList<AuthAccount, &VaultContents::accounts> {
+class AccountsNotifier final : public DocumentList<AuthAccount, &VaultContents::accounts, VaultNotifier::Accounts> {
 public:
     explicit AccountsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : DocumentList(vault, parent) {}
 

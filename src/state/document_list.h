@@ -14,7 +14,8 @@
 
 namespace zelvio {
 
-template <class Item, std::vector<Item> VaultContents::*list>
+// `entry` names the list to the vault, which shows only that list loading while its edits are committed.
+template <class Item, std::vector<Item> VaultContents::*list, VaultNotifier::List entry>
 class DocumentList : public ListNotifier {
 public:
     using List = std::vector<Item>;
@@ -30,7 +31,7 @@ public:
             stored.*list = upsertById(stored.*list, item);
             return stored;
         };
-        co_await vault_.commit(std::move(edit));
+        co_await vault_.commit(std::move(edit), entry);
     }
 
     // Removes every item with that id; an unknown id still rewrites the vault.
@@ -39,11 +40,11 @@ public:
             stored.*list = removeById(stored.*list, id);
             return stored;
         };
-        co_await vault_.commit(std::move(edit));
+        co_await vault_.commit(std::move(edit), entry);
     }
 
 protected:
-    using ListNotifier::ListNotifier;
+    DocumentList(VaultNotifier& vault, QObject* parent) : ListNotifier(vault, entry, parent) {}
     int size(const VaultContents& document) const override { return static_cast<int>((document.*list).size()); }
 };
 

@@ -29,4 +29,17 @@ QString humanizeError(const std::exception_ptr& error) {
     }
 }
 
+bool isCuredByRetry(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecureStoreLockedError&) {
+        return true;
+    } catch (const PlatformError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace zelvio

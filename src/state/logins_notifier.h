@@ -7,7 +7,7 @@
 namespace zelvio {
 
 // The `logins` entry: the vault's saved logins.
-class LoginsNotifier final : public DocumentList<LoginItem, &VaultContents::logins> {
+class LoginsNotifier final : public DocumentList<LoginItem, &VaultContents::logins, VaultNotifier::Logins> {
 public:
     explicit LoginsNotifier(VaultNotifier& vault, QObject* parent = nullptr) : DocumentList(vault, parent) {}
 };

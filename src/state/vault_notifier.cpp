@@ -1,9 +1,28 @@
 #include "state/vault_notifier.h"
 
+#include <algorithm>
+
 #include "state/error_description.h"
 #include "state/worker.h"
 
 namespace zelvio {
+namespace {
+
+constexpr VaultNotifier::List kEveryList[] = {VaultNotifier::Accounts, VaultNotifier::Logins};
+
+// The lists whose items differ between two documents; a missing document differs from any present one.
+VaultNotifier::Lists listsWithOtherItems(const std::optional<VaultContents>& before,
+                                         const std::optional<VaultContents>& after) {
+    if (before.has_value() != after.has_value()) return VaultNotifier::Accounts | VaultNotifier::Logins;
+    VaultNotifier::Lists differing;
+    if (!before) return differing;
+    if (before->accounts != after->accounts) differing |= VaultNotifier::Accounts;
+    if (before->logins != after->logins) differing |= VaultNotifier::Logins;
+    return differing;
+}
+
+}  // namespace
+
 VaultNotifier::VaultNotifier(std::function<EncryptedVault()> open, QObject* parent)
     : QObject(parent), open_(std::move(open)), queue_(this) {}
 
@@ -36,9 +55,9 @@ void VaultNotifier::reload() {
     load();
 }
 
-QCoro::Task<> VaultNotifier::commit(VaultEdit edit) {
+QCoro::Task<> VaultNotifier::commit(VaultEdit edit, Lists edited) {
     Job job = [edit = std::move(edit)](EncryptedVault vault) { return vault.commit(edit); };
-    co_await publishResultOf(std::move(job));
+    co_await publishResultOf(std::move(job), edited);
 }
 
 QCoro::Task<> VaultNotifier::replace(VaultContents contents) {
@@ -46,22 +65,29 @@ QCoro::Task<> VaultNotifier::replace(VaultContents contents) {
         vault.saveContents(contents);
         return contents;
     };
-    co_await publishResultOf(std::move(job));
+    co_await publishResultOf(std::move(job), Accounts | Logins);
 }
 
-QCoro::Task<> VaultNotifier::publishResultOf(Job job) {
+QCoro::Task<> VaultNotifier::publishResultOf(Job job, Lists edited) {
     const SerialQueue::Turn turn = co_await queue_.enter();
-    // The document stays as it was until the commit succeeds; only the status and error change meanwhile.
-    const Status previousStatus = status_;
+    // The document stays as it was until the commit succeeds; only the edited lists show loading meanwhile.
+    const Statuses previous = statuses_;
     const std::exception_ptr previousError = error_;
-    publishStatus(Loading, nullptr);
+    Statuses during = statuses_;
+    for (const List list : kEveryList) {
+        if (edited.testFlag(list)) during[slot(list)] = Loading;
+    }
+    publishStatuses(during, error_);
     try {
         std::function<VaultContents()> bound = [job = std::move(job), vault = vault()] { return job(vault); };
         VaultContents stored = co_await onWorker(this, std::move(bound));
-        document_ = std::move(stored);
-        publishStatus(Loaded, nullptr);
+        publish(Loaded, std::move(stored), nullptr);
     } catch (...) {
-        publishStatus(previousStatus, previousError);
+        Statuses restored = statuses_;
+        for (const List list : kEveryList) {
+            if (edited.testFlag(list)) restored[slot(list)] = previous[slot(list)];
+        }
+        publishStatuses(restored, previousError);
         throw;
     }
 }
@@ -71,22 +97,30 @@ QCoro::Task<> VaultNotifier::refresh() {
     try {
         std::function<VaultContents()> job = [vault = vault()] { return vault.loadContents(); };
         VaultContents current = co_await onWorker(this, std::move(job));
-        if (status_ != Loaded || document_ != current) publish(Loaded, std::move(current), nullptr);
+        publish(Loaded, std::move(current), nullptr);
     } catch (...) {
         // The next commit reads the file itself and reports what is wrong with it.
     }
 }
 
 void VaultNotifier::publish(Status status, std::optional<VaultContents> document, std::exception_ptr error) {
+    const Lists otherItems = listsWithOtherItems(document_, document);
     document_ = std::move(document);
-    publishStatus(status, std::move(error));
+    publishStatuses({status, status}, std::move(error), otherItems);
 }
 
-void VaultNotifier::publishStatus(Status status, std::exception_ptr error) {
-    status_ = status;
+void VaultNotifier::publishStatuses(Statuses statuses, std::exception_ptr error, Lists otherItems) {
+    // The error belongs to the lists that show it; a list that leaves the failed state drops it.
+    if (std::find(statuses.begin(), statuses.end(), Failed) == statuses.end()) error = nullptr;
+    Lists renewed = otherItems;
+    for (const List list : kEveryList) {
+        const Status status = statuses[slot(list)];
+        if (status != statuses_[slot(list)] || (status == Failed && error != error_)) renewed |= list;
+    }
+    statuses_ = statuses;
     errorDescription_ = describeError(error);
     error_ = std::move(error);
-    emit changed();
+    if (renewed) emit changed(renewed);
 }
 
 }  // namespace zelvio

@@ -89,6 +89,7 @@ Page {
         VaultErrorView {
             objectName: "vaultErrorView"
             description: AppState.accounts.errorDescription
+            retryable: AppState.accounts.retryable
             // One locked keyring holds the vault key and the settings: both are read again.
             onRetry: {
                 AppState.vault.reload()

@@ -1,11 +1,12 @@
 import QtQuick
 import Zelvio.UiKit
 
-// Shown when the vault cannot be opened; never a plaintext fallback. "Try again" reads the vault once more, for
-// when the cause has gone away (the user unlocked the secure store).
+// Shown when the vault cannot be opened; never a plaintext fallback. "Try again" reads the vault once more, offered
+// only where the cause can go away (the user unlocks or reconnects the secure store), never for a lost key.
 Item {
     id: errorView
     property string description
+    property bool retryable
     signal retry()
 
     SettingsSurface {
@@ -35,6 +36,7 @@ Item {
             VeskFilledButton {
                 objectName: "retryVaultButton"
                 anchors.horizontalCenter: parent.horizontalCenter
+                visible: errorView.retryable
                 text: "Try again"
                 onClicked: errorView.retry()
             }

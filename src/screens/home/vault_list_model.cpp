@@ -41,9 +41,12 @@ void VaultListModel::rebuild() {
         for (const AuthAccount& account : *accountsOfGroup) rows.push_back({QString::fromStdString(account.id), group});
     }
 
+    // Unchanged rows stay as they are, so the view keeps its place and its cards.
+    const int accountCount = static_cast<int>(accounts.size());
+    if (rows == rows_ && accountCount == accountCount_) return;
     beginResetModel();
     rows_ = std::move(rows);
-    accountCount_ = static_cast<int>(accounts.size());
+    accountCount_ = accountCount;
     endResetModel();
     emit rowsRebuilt();
 }

@@ -55,6 +55,7 @@ private:
     struct Row {
         QString accountId;
         QString group;
+        bool operator==(const Row&) const = default;
     };
 
     void rebuild();

@@ -1,7 +1,9 @@
 // The accounts and logins lists: loading, commits through the serial queue, and what a failure leaves behind.
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/vault_contents.h"
@@ -36,6 +38,20 @@ std::vector<std::string> ids(const std::vector<LoginItem>& logins) {
     for (const auto& each : logins) out.push_back(each.id);
     return out;
 }
+
+using Statuses = std::vector<ListNotifier::Status>;
+constexpr ListNotifier::Status kLoading = ListNotifier::Loading;
+constexpr ListNotifier::Status kLoaded = ListNotifier::Loaded;
+constexpr ListNotifier::Status kFailed = ListNotifier::Failed;
+
+// The states a list publishes, in order.
+struct Published {
+    explicit Published(const ListNotifier& list) {
+        QObject::connect(&list, &ListNotifier::changed, &receiver, [this, &list] { seen.push_back(list.status()); });
+    }
+    QObject receiver;
+    Statuses seen;
+};
 
 }  // namespace
 
@@ -235,6 +251,144 @@ private slots:
         QTRY_COMPARE(ids(*accounts.items()), (std::vector<std::string>{"cli", "b"}));
         QVERIFY(logins.items()->empty());
         QCOMPARE(accounts.status(), ListNotifier::Loaded);
+    }
+
+    // Each list has a state of its own: a commit shows loading on the lists it edits, and the other list, whose
+    // views must not be rebuilt, publishes nothing. replaceVault publishes both, even logins that stay the same.
+    void aCommitPublishesOnlyTheListsItEdits() {
+        using Operation = std::function<QCoro::Task<>(AppState&)>;
+        const struct {
+            const char* name;
+            Operation run;
+            Statuses accounts;
+            Statuses logins;
+        } cases[] = {
+            {"login upsert", [](AppState& s) { return s.logins().upsert(login("l2")); }, {}, {kLoading, kLoaded}},
+            {"login remove", [](AppState& s) { return s.logins().remove("l1"); }, {}, {kLoading, kLoaded}},
+            {"account upsert", [](AppState& s) { return s.accounts().upsert(account("b")); }, {kLoading, kLoaded}, {}},
+            {"account remove", [](AppState& s) { return s.accounts().remove("a"); }, {kLoading, kLoaded}, {}},
+            {"manual account",
+             [](AppState& s) { return s.accounts().addManual(account(""), std::chrono::system_clock::now()); },
+             {kLoading, kLoaded},
+             {}},
+            {"replace",
+             [](AppState& s) {
+                 return s.accounts().replaceVault({.accounts = {account("b")}, .logins = {login("l1")}});
+             },
+             {kLoading, kLoaded},
+             {kLoading, kLoaded}},
+        };
+        for (const auto& each : cases) {
+            VaultFixture fixture;
+            fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
+            AppState state(fixture.config());
+            settle(state.accounts());
+            settle(state.logins());
+            Published accounts(state.accounts());
+            Published logins(state.logins());
+            // A list left out of the commit stays loaded with its items all along.
+            Statuses othersDuring;
+            QObject probe;
+            connect(&state.logins(), &ListNotifier::changed, &probe, [&] {
+                if (each.accounts.empty()) othersDuring.push_back(state.accounts().status());
+            });
+            connect(&state.accounts(), &ListNotifier::changed, &probe, [&] {
+                if (each.logins.empty()) othersDuring.push_back(state.logins().status());
+            });
+
+            finish(each.run(state));
+            QVERIFY2(accounts.seen == each.accounts, each.name);
+            QVERIFY2(logins.seen == each.logins, each.name);
+            QVERIFY2(std::all_of(othersDuring.begin(), othersDuring.end(), [](auto s) { return s == kLoaded; }),
+                     each.name);
+            const VaultContents stored = fixture.vault().loadContents();
+            QVERIFY2(*state.accounts().items() == stored.accounts && *state.logins().items() == stored.logins,
+                     each.name);
+        }
+    }
+
+    // A failed commit puts back the state of the list it edited only; a failed list beside it keeps its error.
+    void aFailedCommitRestoresOnlyTheEditedList() {
+        VaultFixture fixture;
+        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
+        AppState state(fixture.config());
+        settle(state.accounts());
+        settle(state.logins());
+        Published accounts(state.accounts());
+        Published logins(state.logins());
+
+        fixture.store->remove(kVaultMasterKeyEntry);
+        QCOMPARE(failureOf<StateError>(state.logins().upsert(login("l2"))), std::string("Bad state: ") + kMissingKey);
+        QCOMPARE(logins.seen, (Statuses{kLoading, kLoaded}));
+        QCOMPARE(ids(*state.logins().items()), std::vector<std::string>{"l1"});
+        QCOMPARE(accounts.seen, Statuses{});
+
+        // Both lists failed to load; a commit of the logins that fails again leaves the accounts' failure alone.
+        fixture.vault().saveContents({.accounts = {account("a")}});
+        fixture.store->failReads = true;
+        state.vault().reload();
+        settle(state.accounts());
+        accounts.seen.clear();
+        logins.seen.clear();
+        const QString unreachable = QStringLiteral("PlatformException: Secret Service unavailable");
+        QCOMPARE(state.accounts().errorDescription(), unreachable);
+        QCOMPARE(failureOf<PlatformError>(state.logins().upsert(login("l2"))), unreachable.toStdString());
+        QCOMPARE(logins.seen, (Statuses{kLoading, kFailed}));
+        QCOMPARE(state.logins().errorDescription(), unreachable);
+        QCOMPARE(accounts.seen, Statuses{});
+        QCOMPARE(state.accounts().status(), kFailed);
+        QCOMPARE(state.accounts().errorDescription(), unreachable);
+    }
+
+    // What another process wrote reaches the list it changed; the other list publishes nothing.
+    void anotherWritersChangeReachesOnlyTheListItChanged() {
+        VaultFixture fixture;
+        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
+        AppState state(fixture.config());
+        settle(state.accounts());
+        settle(state.logins());
+        Published accounts(state.accounts());
+        Published logins(state.logins());
+
+        fixture.vault().commit([](VaultContents stored) {
+            stored.logins.push_back(login("cli"));
+            return stored;
+        });
+        QTRY_COMPARE(logins.seen, Statuses{kLoaded});
+        QCOMPARE(ids(*state.logins().items()), (std::vector<std::string>{"l1", "cli"}));
+        QCOMPARE(accounts.seen, Statuses{});
+
+        fixture.vault().commit([](VaultContents stored) {
+            stored.accounts.push_back(account("cli"));
+            return stored;
+        });
+        QTRY_COMPARE(accounts.seen, Statuses{kLoaded});
+        QCOMPARE(ids(*state.accounts().items()), (std::vector<std::string>{"a", "cli"}));
+        QCOMPARE(logins.seen, Statuses{kLoaded});
+    }
+
+    // Trying again is offered only where it can succeed: an unreachable store, not a lost key or a damaged file.
+    void onlyAStoreThatCanComeBackIsRetryable() {
+        const struct {
+            const char* name;
+            std::function<void(VaultFixture&)> spoil;
+            bool retryable;
+        } cases[] = {
+            {"unreachable store", [](VaultFixture& f) { f.store->failReads = true; }, true},
+            {"lost key", [](VaultFixture& f) { f.store->remove(kVaultMasterKeyEntry); }, false},
+            {"damaged file",
+             [](VaultFixture& f) { std::ofstream(f.file(), std::ios::binary | std::ios::trunc) << "nope"; }, false},
+        };
+        for (const auto& each : cases) {
+            VaultFixture fixture;
+            fixture.vault().save({account("a")});
+            each.spoil(fixture);
+            AppState state(fixture.config());
+            settle(state.accounts());
+            QVERIFY2(state.accounts().status() == kFailed, each.name);
+            QVERIFY2(state.accounts().retryable() == each.retryable, each.name);
+            QVERIFY2(state.logins().retryable() == each.retryable, each.name);
+        }
     }
 
     void retryAfterAFailedLoadOpensTheVault() {
