@@ -442,6 +442,12 @@ std::vector<Shot> shots() {
          .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
          .camera = showingASignInCircle},
         {.name = "home-list-360x640", .size = {360, 640}},
+        // The settings could not be read at start; the keyring is unlocked and the settings page reads them again.
+        {.name = "settings-read-retried",
+         .keyring = {{kHideCodesKey, "0"}},
+         .lockKeyring = true,
+         .unlockBeforeActing = true,
+         .act = tapping({"settingsButton", "retrySettingsButton"})},
     };
 }
 

@@ -3,6 +3,7 @@
 // from their rows through the passphrase dialog and the file dialogs.
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -64,6 +65,25 @@ private:
 struct OpenOnExit {
     ~OpenOnExit() { store->open(); }
     std::shared_ptr<GatedSecureStore> store;
+};
+
+// A keyring whose settings entries are locked until the test unlocks them; the vault's key stays readable.
+class LockedSettingsStore final : public SecureStore {
+public:
+    explicit LockedSettingsStore(std::shared_ptr<SecureStore> keyring) : keyring_(std::move(keyring)) {}
+
+    std::optional<std::string> read(const std::string& key) override {
+        if (locked && key.starts_with("zelvio.settings.")) throw SecureStoreLockedError();
+        return keyring_->read(key);
+    }
+    std::map<std::string, std::string> readAll() override { return keyring_->readAll(); }
+    void write(const std::string& key, const std::string& value) override { keyring_->write(key, value); }
+    void remove(const std::string& key) override { keyring_->remove(key); }
+
+    std::atomic<bool> locked = true;
+
+private:
+    std::shared_ptr<SecureStore> keyring_;
 };
 
 // The app with its settings read from `store`.
@@ -177,6 +197,51 @@ private slots:
         QVERIFY(app.tap("lockOnBackgroundSwitch"));
         QVERIFY(QTest::qWaitFor([&] { return store->stored(kLockOnBackgroundKey) == "0"; }));
         QVERIFY(!switchValue(app, "lockOnBackgroundSwitch"));
+    }
+
+    // A failed read says so above the switches and offers to read again: once the keyring gives the settings,
+    // the note goes, the switches take the stored values and the codes follow the stored hide setting.
+    void aFailedReadCanBeTriedAgain() {
+        std::shared_ptr<LockedSettingsStore> store;
+        App app(kTime, {sampleAccount()}, [&](AppStateConfig& config) {
+            config.secureStore->write(kHideCodesKey, "0");
+            config.secureStore->write(kLockOnBackgroundKey, "1");
+            store = std::make_shared<LockedSettingsStore>(config.secureStore);
+            config.secureStore = store;
+        });
+        QVERIFY(app.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return app.state->settings().loadFailed() && !app.firstCardCode().isEmpty(); }));
+        QVERIFY(app.firstCardCode().contains(QChar(0x2022)));
+
+        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return app.shown("settingsReadFailed") != nullptr && !app.shown("navigator")->property("busy").toBool();
+        }));
+        QVERIFY(!switchEnabled(app, "hideCodesSwitch"));
+        QVERIFY(!switchEnabled(app, "lockOnBackgroundSwitch"));
+        // Above the first card, which holds the switches.
+        QQuickItem* note = app.shown("settingsReadFailed");
+        QVERIFY(note->mapToScene({0, note->height()}).y() < app.shown("hideCodesSwitch")->mapToScene({0, 0}).y());
+
+        // Still locked: the read fails again and the note stays.
+        QSignalSpy reads(&app.state->settings(), &SettingsNotifier::changed);
+        QVERIFY(app.tap("retrySettingsButton"));
+        QTRY_VERIFY(!reads.isEmpty());
+        QVERIFY(app.state->settings().loadFailed());
+        QVERIFY(app.shown("settingsReadFailed") != nullptr);
+
+        store->locked = false;
+        QVERIFY(app.tap("retrySettingsButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("settingsReadFailed") == nullptr; }));
+        QVERIFY(switchEnabled(app, "hideCodesSwitch") && switchEnabled(app, "lockOnBackgroundSwitch"));
+        QVERIFY(!switchValue(app, "hideCodesSwitch"));
+        QVERIFY(switchValue(app, "lockOnBackgroundSwitch"));
+        QVERIFY(tapBack(app));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1; }));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QString code = app.firstCardCode();
+            return !code.isEmpty() && code.front().isDigit();
+        }));
     }
 
     void turningHideCodesOffClearsAReveal() {

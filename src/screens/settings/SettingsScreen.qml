@@ -119,6 +119,34 @@ SettingsPageScaffold {
             }
             Item { width: 1; height: 24 }
 
+            // A failed read keeps the switches off and the codes masked; nothing else reads the settings again.
+            SettingsSurface {
+                objectName: "settingsReadFailed"
+                visible: AppState.settings.loadFailed
+                width: parent.width
+                height: readFailed.implicitHeight + 2 * padding
+                padding: 18
+                Column {
+                    id: readFailed
+                    width: parent.width
+                    spacing: 14
+                    VeskText {
+                        width: parent.width
+                        text: "Settings could not be read from the secure store."
+                        color: VeskTheme.ink
+                        font: VeskFonts.body
+                        lineHeight: 1.35
+                        wrapMode: Text.Wrap
+                    }
+                    VeskFilledButton {
+                        objectName: "retrySettingsButton"
+                        text: "Try again"
+                        onClicked: AppState.settings.reload()
+                    }
+                }
+            }
+            Item { width: 1; height: 20; visible: AppState.settings.loadFailed }
+
             SettingsCard {
                 width: parent.width
                 SettingsSwitchTile {
