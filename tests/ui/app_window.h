@@ -50,6 +50,19 @@ struct AppWindow {
 
     int pages() const { return shown("navigator")->property("depth").toInt(); }
 
+    // Taps the back arrow of the page on top.
+    bool tapBack() {
+        auto* page = shown("navigator")->property("currentItem").value<QQuickItem*>();
+        if (page == nullptr) return false;
+        for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
+            if (item->isVisible() && item->property("tooltip").toString() == "Back") {
+                tapItem(*window, *item);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The code the first account card shows.
     QString firstCardCode() const {
         QQuickItem* card = shown("accountCard");

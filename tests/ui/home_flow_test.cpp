@@ -119,19 +119,6 @@ bool typeInto(App& app, const char* name, const char* text) {
     return true;
 }
 
-// Taps the back arrow of the page on top.
-bool tapBack(App& app) {
-    auto* page = app.shown("navigator")->property("currentItem").value<QQuickItem*>();
-    if (page == nullptr) return false;
-    for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
-        if (item->isVisible() && item->property("tooltip").toString() == "Back") {
-            tapItem(*app.window, *item);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool hasLogin(const App& app, const std::string& username) {
     const std::vector<LoginItem>* logins = app.state->logins().items();
     return logins != nullptr &&
@@ -186,7 +173,7 @@ private slots:
         QVERIFY(typeInto(app, "loginPasswordField", "hunter22"));
         QVERIFY(app.tap("saveLoginButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2 && app.shown("loginRow") != nullptr; }));
-        QVERIFY(tapBack(app));
+        QVERIFY(app.tapBack());
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.shown("vaultListView") != nullptr; }));
         QVERIFY(hasLogin(app, "ann@example.com"));
         stillInPlace("after a save on the passwords pages");

@@ -142,19 +142,6 @@ bool tapRow(App& app, const char* name) {
     return app.tap(name);
 }
 
-// Taps the back arrow of the page on top.
-bool tapBack(App& app) {
-    auto* page = app.shown("navigator")->property("currentItem").value<QQuickItem*>();
-    if (page == nullptr) return false;
-    for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
-        if (item->isVisible() && item->property("tooltip").toString() == "Back") {
-            tapItem(*app.window, *item);
-            return true;
-        }
-    }
-    return false;
-}
-
 QString passphraseFieldText(App& app) {
     QObject* field = app.window->findChild<QObject*>("passphraseField");
     auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
@@ -236,7 +223,7 @@ private slots:
         QVERIFY(switchEnabled(app, "hideCodesSwitch") && switchEnabled(app, "lockOnBackgroundSwitch"));
         QVERIFY(!switchValue(app, "hideCodesSwitch"));
         QVERIFY(switchValue(app, "lockOnBackgroundSwitch"));
-        QVERIFY(tapBack(app));
+        QVERIFY(app.tapBack());
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1; }));
         QVERIFY(QTest::qWaitFor([&] {
             const QString code = app.firstCardCode();
@@ -272,7 +259,7 @@ private slots:
             QQuickItem* hero = app.shown("aboutHero");
             return hero != nullptr && hero->property("subtitle").toString() == expected;
         }));
-        QVERIFY(tapBack(app));
+        QVERIFY(app.tapBack());
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1; }));
         QVERIFY(app.tap("settingsButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2 && app.shown("aboutHero") != nullptr; }));

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "core/vault_contents.h"
 #include "state_test_support.h"
@@ -51,6 +52,21 @@ struct Published {
     }
     QObject receiver;
     Statuses seen;
+};
+
+// Both lists loaded from a vault of one account and one login, and what each publishes from then on.
+struct LoadedLists {
+    LoadedLists() {
+        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
+        settle(state.accounts());
+        settle(state.logins());
+        accounts.emplace(state.accounts());
+        logins.emplace(state.logins());
+    }
+    VaultFixture fixture;
+    AppState state{fixture.config()};
+    std::optional<Published> accounts;
+    std::optional<Published> logins;
 };
 
 }  // namespace
@@ -279,13 +295,8 @@ private slots:
              {kLoading, kLoaded}},
         };
         for (const auto& each : cases) {
-            VaultFixture fixture;
-            fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
-            AppState state(fixture.config());
-            settle(state.accounts());
-            settle(state.logins());
-            Published accounts(state.accounts());
-            Published logins(state.logins());
+            LoadedLists lists;
+            auto& [fixture, state, accounts, logins] = lists;
             // A list left out of the commit stays loaded with its items all along.
             Statuses othersDuring;
             QObject probe;
@@ -297,8 +308,8 @@ private slots:
             });
 
             finish(each.run(state));
-            QVERIFY2(accounts.seen == each.accounts, each.name);
-            QVERIFY2(logins.seen == each.logins, each.name);
+            QVERIFY2(accounts->seen == each.accounts, each.name);
+            QVERIFY2(logins->seen == each.logins, each.name);
             QVERIFY2(std::all_of(othersDuring.begin(), othersDuring.end(), [](auto s) { return s == kLoaded; }),
                      each.name);
             const VaultContents stored = fixture.vault().loadContents();
@@ -309,62 +320,52 @@ private slots:
 
     // A failed commit puts back the state of the list it edited only; a failed list beside it keeps its error.
     void aFailedCommitRestoresOnlyTheEditedList() {
-        VaultFixture fixture;
-        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
-        AppState state(fixture.config());
-        settle(state.accounts());
-        settle(state.logins());
-        Published accounts(state.accounts());
-        Published logins(state.logins());
+        LoadedLists lists;
+        auto& [fixture, state, accounts, logins] = lists;
 
         fixture.store->remove(kVaultMasterKeyEntry);
         QCOMPARE(failureOf<StateError>(state.logins().upsert(login("l2"))), std::string("Bad state: ") + kMissingKey);
-        QCOMPARE(logins.seen, (Statuses{kLoading, kLoaded}));
+        QCOMPARE(logins->seen, (Statuses{kLoading, kLoaded}));
         QCOMPARE(ids(*state.logins().items()), std::vector<std::string>{"l1"});
-        QCOMPARE(accounts.seen, Statuses{});
+        QCOMPARE(accounts->seen, Statuses{});
 
         // Both lists failed to load; a commit of the logins that fails again leaves the accounts' failure alone.
         fixture.vault().saveContents({.accounts = {account("a")}});
         fixture.store->failReads = true;
         state.vault().reload();
         settle(state.accounts());
-        accounts.seen.clear();
-        logins.seen.clear();
+        accounts->seen.clear();
+        logins->seen.clear();
         const QString unreachable = QStringLiteral("PlatformException: Secret Service unavailable");
         QCOMPARE(state.accounts().errorDescription(), unreachable);
         QCOMPARE(failureOf<PlatformError>(state.logins().upsert(login("l2"))), unreachable.toStdString());
-        QCOMPARE(logins.seen, (Statuses{kLoading, kFailed}));
+        QCOMPARE(logins->seen, (Statuses{kLoading, kFailed}));
         QCOMPARE(state.logins().errorDescription(), unreachable);
-        QCOMPARE(accounts.seen, Statuses{});
+        QCOMPARE(accounts->seen, Statuses{});
         QCOMPARE(state.accounts().status(), kFailed);
         QCOMPARE(state.accounts().errorDescription(), unreachable);
     }
 
     // What another process wrote reaches the list it changed; the other list publishes nothing.
     void anotherWritersChangeReachesOnlyTheListItChanged() {
-        VaultFixture fixture;
-        fixture.vault().saveContents({.accounts = {account("a")}, .logins = {login("l1")}});
-        AppState state(fixture.config());
-        settle(state.accounts());
-        settle(state.logins());
-        Published accounts(state.accounts());
-        Published logins(state.logins());
+        LoadedLists lists;
+        auto& [fixture, state, accounts, logins] = lists;
 
         fixture.vault().commit([](VaultContents stored) {
             stored.logins.push_back(login("cli"));
             return stored;
         });
-        QTRY_COMPARE(logins.seen, Statuses{kLoaded});
+        QTRY_COMPARE(logins->seen, Statuses{kLoaded});
         QCOMPARE(ids(*state.logins().items()), (std::vector<std::string>{"l1", "cli"}));
-        QCOMPARE(accounts.seen, Statuses{});
+        QCOMPARE(accounts->seen, Statuses{});
 
         fixture.vault().commit([](VaultContents stored) {
             stored.accounts.push_back(account("cli"));
             return stored;
         });
-        QTRY_COMPARE(accounts.seen, Statuses{kLoaded});
+        QTRY_COMPARE(accounts->seen, Statuses{kLoaded});
         QCOMPARE(ids(*state.accounts().items()), (std::vector<std::string>{"a", "cli"}));
-        QCOMPARE(logins.seen, Statuses{kLoaded});
+        QCOMPARE(logins->seen, Statuses{kLoaded});
     }
 
     // Trying again is offered only where it can succeed: an unreachable store, not a lost key or a damaged file.
