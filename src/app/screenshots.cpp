@@ -442,6 +442,12 @@ std::vector<Shot> shots() {
          .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
          .camera = showingASignInCircle},
         {.name = "home-list-360x640", .size = {360, 640}},
+        {.name = "edit-account-masked",
+         .keyring = {{kHideCodesKey, "1"}},
+         .act = tapping({"actionsButton", "editAction"})},
+        {.name = "edit-account-revealed",
+         .keyring = {{kHideCodesKey, "1"}},
+         .act = tapping({"actionsButton", "editAction", "secretEyeButton"})},
     };
 }
 

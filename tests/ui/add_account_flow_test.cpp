@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app_window.h"
+#include "core/app_settings.h"
 #include "markup_probe.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
@@ -21,6 +22,23 @@ using App = testing::AppWindow;
 constexpr std::uint32_t kRfcTime = 1'111'111'109;
 const Bytes kRfcSeed = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
                         '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
+
+const AuthAccount kSample{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
+
+// The window over `accounts` with hideCodes stored as `hidden`, and a reveal that times out after 300 ms.
+std::function<void(AppStateConfig&)> codesHidden(bool hidden) {
+    return [hidden](AppStateConfig& config) {
+        config.secureStore->write(kHideCodesKey, hidden ? "1" : "0");
+        config.revealDuration = std::chrono::milliseconds(300);
+    };
+}
+
+// What the text field `name` shows: its text, or bullets when masked.
+QString shownText(const App& app, const char* name) {
+    QQuickItem* field = app.shown(name);
+    auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
+    return input == nullptr ? QStringLiteral("<no field>") : input->property("displayText").toString();
+}
 
 Bytes rfcEnrollmentCircle() {
     return testing::circlePng(
@@ -105,6 +123,69 @@ private slots:
         QMetaObject::invokeMethod(picker, "accept");
         QCOMPARE(probe.problemShowing(*app.window, {unreadable.string()}), QString());
         QVERIFY(!probe.fetchedAnything());
+    }
+
+    // Hidden codes hide an edited account's secret too, with the card's reveal: one at a time, for a while.
+    void anEditedSecretIsMaskedWhileCodesAreHidden() {
+        const QString secret = QString::fromLatin1(testing::kSampleSecretBase32);
+        const QString masked(secret.size(), QChar(u'\u2022'));
+        App app(kRfcTime, {kSample}, codesHidden(true));
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("actionsButton"));
+        QVERIFY(app.tap("editAction"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("secretField") != nullptr; }));
+        // Masked from the start, also before the settings are read.
+        QCOMPARE(shownText(app, "secretField"), masked);
+        QVERIFY(QTest::qWaitFor([&] { return app.state->settings().hydrated(); }));
+        QCOMPARE(shownText(app, "secretField"), masked);
+        QCOMPARE(app.shown("secretEyeButton")->property("tooltip").toString(), QString("Reveal code"));
+
+        // The eye reveals it until the reveal times out.
+        QVERIFY(app.tap("secretEyeButton"));
+        QTRY_COMPARE(shownText(app, "secretField"), secret);
+        QCOMPARE(app.shown("secretEyeButton")->property("tooltip").toString(), QString("Hide code"));
+        QTRY_COMPARE(shownText(app, "secretField"), masked);
+        // Or until the eye hides it, or another account is revealed.
+        QVERIFY(app.tap("secretEyeButton"));
+        QTRY_COMPARE(shownText(app, "secretField"), secret);
+        QVERIFY(app.tap("secretEyeButton"));
+        QTRY_COMPARE(shownText(app, "secretField"), masked);
+        QVERIFY(app.tap("secretEyeButton"));
+        QTRY_COMPARE(shownText(app, "secretField"), secret);
+        app.state->codeReveal().reveal("another");
+        QTRY_COMPARE(shownText(app, "secretField"), masked);
+
+        // Typing into the masked field still edits the secret.
+        QQuickItem* input = app.shown("secretField")->property("input").value<QQuickItem*>();
+        tapItem(*app.window, *input);
+        QVERIFY(QTest::qWaitFor([&] { return input->hasActiveFocus(); }));
+        QTest::keyClick(app.window, Qt::Key_End);
+        QTest::keyClick(app.window, 'A');
+        QCOMPARE(input->property("text").toString(), secret + "A");
+        QCOMPARE(shownText(app, "secretField"), masked + QChar(u'\u2022'));
+    }
+
+    // With codes shown the secret is plain, and a secret being typed for a new account is never masked.
+    void aSecretIsPlainWhenNothingIsHidden() {
+        App shown(kRfcTime, {kSample}, codesHidden(false));
+        QVERIFY(shown.window != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return shown.state->settings().hydrated(); }));
+        QVERIFY(shown.tap("actionsButton"));
+        QVERIFY(shown.tap("editAction"));
+        QVERIFY(QTest::qWaitFor([&] { return shown.shown("secretField") != nullptr; }));
+        QCOMPARE(shownText(shown, "secretField"), QString::fromLatin1(testing::kSampleSecretBase32));
+        QVERIFY(shown.shown("secretEyeButton") == nullptr);
+
+        App adding(kRfcTime, {}, codesHidden(true));
+        QVERIFY(adding.window != nullptr);
+        QVERIFY(adding.tap("addAccountButton"));
+        QVERIFY(QTest::qWaitFor([&] { return adding.shown("secretField") != nullptr; }));
+        QQuickItem* input = adding.shown("secretField")->property("input").value<QQuickItem*>();
+        tapItem(*adding.window, *input);
+        QVERIFY(QTest::qWaitFor([&] { return input->hasActiveFocus(); }));
+        QTest::keyClick(adding.window, 'J');
+        QCOMPARE(shownText(adding, "secretField"), QString("J"));
+        QVERIFY(adding.shown("secretEyeButton") == nullptr);
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {

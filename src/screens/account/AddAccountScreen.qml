@@ -153,14 +153,33 @@ SettingsPageScaffold {
                         problem: editor.labelProblem
                     }
                     Item { width: 1; height: 12 }
-                    VeskTextField {
-                        id: secretField
-                        objectName: "secretField"
+                    Item {
                         width: parent.width
-                        label: "Base32 recovery secret"
-                        text: editor.initialSecret
-                        problem: editor.secretProblem
-                        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
+                        height: secretField.height
+                        VeskTextField {
+                            id: secretField
+                            objectName: "secretField"
+                            width: parent.width - (secretEye.visible ? secretEye.width + 4 : 0)
+                            label: "Base32 recovery secret"
+                            text: editor.initialSecret
+                            problem: editor.secretProblem
+                            input.echoMode: editor.secretMasked ? TextInput.Password : TextInput.Normal
+                            input.passwordCharacter: "•"
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
+                                              | (editor.secretMasked ? Qt.ImhHiddenText : Qt.ImhNone)
+                        }
+                        // Beside the entry itself, not the problem under it.
+                        VeskIconButton {
+                            id: secretEye
+                            objectName: "secretEyeButton"
+                            visible: editor.secretHidden
+                            anchors.right: parent.right
+                            y: secretField.input.parent.y + (secretField.input.parent.height - height) / 2
+                            symbol: editor.secretRevealed ? VeskIcons.visibilityOff : VeskIcons.visibility
+                            iconColor: VeskTheme.muted
+                            tooltip: editor.secretRevealed ? "Hide code" : "Reveal code"
+                            onClicked: editor.toggleSecretReveal()
+                        }
                     }
                     Item { width: 1; height: 20 }
                     SettingsChoicePicker {

@@ -33,9 +33,12 @@ void AddAccountState::componentComplete() {
     if (existing_) {
         algorithm_ = existing_->algorithm;
         digits_ = static_cast<int>(existing_->digits);
+        connect(&appState_->settings(), &SettingsNotifier::changed, this, &AddAccountState::maskChanged);
+        connect(&appState_->codeReveal(), &CodeRevealNotifier::changed, this, &AddAccountState::maskChanged);
     }
     emit accountChanged();
     emit choicesChanged();
+    emit maskChanged();
 }
 
 QString AddAccountState::title() const {
@@ -52,6 +55,18 @@ QString AddAccountState::initialLabel() const {
 
 QString AddAccountState::initialSecret() const {
     return existing_ ? QString::fromStdString(existing_->secret) : QString();
+}
+
+bool AddAccountState::secretHidden() const {
+    return existing_ && (!appState_ || appState_->settings().codesHidden());
+}
+
+bool AddAccountState::secretRevealed() const {
+    return existing_ && appState_ && appState_->codeReveal().isRevealed(accountId_);
+}
+
+void AddAccountState::toggleSecretReveal() {
+    if (secretHidden() && appState_) appState_->codeReveal().toggle(accountId_);
 }
 
 QString AddAccountState::algorithm() const {
