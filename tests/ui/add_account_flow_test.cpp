@@ -40,6 +40,26 @@ QString shownText(const App& app, const char* name) {
     return input == nullptr ? QStringLiteral("<no field>") : input->property("displayText").toString();
 }
 
+// Clicks into the text field `name` and types `text` at its end.
+bool typeInto(App& app, const char* name, const QString& text) {
+    QQuickItem* field = app.shown(name);
+    auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
+    if (input == nullptr) return false;
+    tapItem(*app.window, *input);
+    if (!QTest::qWaitFor([&] { return input->hasActiveFocus(); })) return false;
+    QTest::keyClick(app.window, Qt::Key_End);
+    for (const char key : text.toLatin1()) QTest::keyClick(app.window, key);
+    return true;
+}
+
+QStringList problems(const App& app) {
+    QStringList shown;
+    for (const char* name : {"issuerField", "labelField", "secretField"}) {
+        shown << app.shown(name)->property("problem").toString();
+    }
+    return shown;
+}
+
 Bytes rfcEnrollmentCircle() {
     return testing::circlePng(
         testing::enrollmentPacket({.issuer = "RFC", .label = "6238", .secret = kRfcSeed, .issuedAt = kRfcTime - 5}));
@@ -156,12 +176,8 @@ private slots:
         QTRY_COMPARE(shownText(app, "secretField"), masked);
 
         // Typing into the masked field still edits the secret.
-        QQuickItem* input = app.shown("secretField")->property("input").value<QQuickItem*>();
-        tapItem(*app.window, *input);
-        QVERIFY(QTest::qWaitFor([&] { return input->hasActiveFocus(); }));
-        QTest::keyClick(app.window, Qt::Key_End);
-        QTest::keyClick(app.window, 'A');
-        QCOMPARE(input->property("text").toString(), secret + "A");
+        QVERIFY(typeInto(app, "secretField", "A"));
+        QCOMPARE(app.shown("secretField")->property("text").toString(), secret + "A");
         QCOMPARE(shownText(app, "secretField"), masked + QChar(u'\u2022'));
     }
 
@@ -180,12 +196,27 @@ private slots:
         QVERIFY(adding.window != nullptr);
         QVERIFY(adding.tap("addAccountButton"));
         QVERIFY(QTest::qWaitFor([&] { return adding.shown("secretField") != nullptr; }));
-        QQuickItem* input = adding.shown("secretField")->property("input").value<QQuickItem*>();
-        tapItem(*adding.window, *input);
-        QVERIFY(QTest::qWaitFor([&] { return input->hasActiveFocus(); }));
-        QTest::keyClick(adding.window, 'J');
+        QVERIFY(typeInto(adding, "secretField", "J"));
         QCOMPARE(shownText(adding, "secretField"), QString("J"));
         QVERIFY(adding.shown("secretEyeButton") == nullptr);
+    }
+
+    // A field's problem goes once the user changes that field, and only the next save checks it again.
+    void aProblemGoesWhenItsFieldChanges() {
+        App app(kRfcTime);
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QVERIFY(app.tap("saveButton"));
+        QTRY_COMPARE(problems(app), (QStringList{"Issuer is required", "Label is required", "Secret is required"}));
+
+        QVERIFY(typeInto(app, "issuerField", " "));
+        QCOMPARE(problems(app), (QStringList{"", "Label is required", "Secret is required"}));
+        QVERIFY(typeInto(app, "secretField", "J"));
+        QCOMPARE(problems(app), (QStringList{"", "Label is required", ""}));
+        // White space alone is still no issuer.
+        QVERIFY(app.tap("saveButton"));
+        QTRY_COMPARE(problems(app), (QStringList{"Issuer is required", "Label is required", ""}));
+        QCOMPARE(app.pages(), 2);
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {

@@ -142,6 +142,7 @@ SettingsPageScaffold {
                         label: "Issuer"
                         text: editor.initialIssuer
                         problem: editor.issuerProblem
+                        onEdited: editor.fieldEdited(AddAccountState.Issuer)
                     }
                     Item { width: 1; height: 12 }
                     VeskTextField {
@@ -151,6 +152,7 @@ SettingsPageScaffold {
                         label: "Account label"
                         text: editor.initialLabel
                         problem: editor.labelProblem
+                        onEdited: editor.fieldEdited(AddAccountState.Label)
                     }
                     Item { width: 1; height: 12 }
                     Item {
@@ -163,6 +165,7 @@ SettingsPageScaffold {
                             label: "Base32 recovery secret"
                             text: editor.initialSecret
                             problem: editor.secretProblem
+                            onEdited: editor.fieldEdited(AddAccountState.Secret)
                             input.echoMode: editor.secretMasked ? TextInput.Password : TextInput.Normal
                             input.passwordCharacter: "•"
                             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData

@@ -124,6 +124,13 @@ void AddAccountState::saveManual(const QString& issuer, const QString& label, co
     }
 }
 
+void AddAccountState::fieldEdited(FormField field) {
+    QString& problem = field == Issuer ? issuerProblem_ : field == Label ? labelProblem_ : secretProblem_;
+    if (problem.isEmpty()) return;
+    problem.clear();
+    emit problemsChanged();
+}
+
 QCoro::Task<> AddAccountState::saveManualTask(AuthAccount account) {
     saving_ = true;
     const QPointer<AddAccountState> self(this);

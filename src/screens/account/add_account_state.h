@@ -49,6 +49,9 @@ class AddAccountState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList pictureNameFilters READ pictureNameFilters CONSTANT)
 
 public:
+    enum FormField { Issuer, Label, Secret };
+    Q_ENUM(FormField)
+
     explicit AddAccountState(QObject* parent = nullptr);
     ~AddAccountState() override;
 
@@ -80,6 +83,8 @@ public:
     Q_INVOKABLE void saveManual(const QString& issuer, const QString& label, const QString& secret);
     // Reads the chosen picture (the file stays as it is) and enrolls the account of its circle.
     Q_INVOKABLE void decodePicture(const QUrl& file);
+    // The user changed the field: its problem goes until the next save checks it again.
+    Q_INVOKABLE void fieldEdited(zelvio::AddAccountState::FormField field);
     // Reveals the edited account's secret (and code) until the reveal times out, or hides it again.
     Q_INVOKABLE void toggleSecretReveal();
     // Enrolls the account a scanner page accepted; any other result is ignored.
