@@ -448,6 +448,20 @@ std::vector<Shot> shots() {
         {.name = "edit-account-revealed",
          .keyring = {{kHideCodesKey, "1"}},
          .act = tapping({"actionsButton", "editAction", "secretEyeButton"})},
+        {.name = "approval-with-message",
+         .act =
+             [](QQuickWindow& window) {
+                 if (!approvingUntil("approvalBody", {"matchCode47"})(window)) return false;
+                 QObject* message = window.findChild<QObject*>("bottomMessage");
+                 if (message == nullptr) return false;
+                 QMetaObject::invokeMethod(message, "show",
+                                           Q_ARG(QVariant, QString("Unlock with your fingerprint or PIN to approve "
+                                                                   "this sign-in.")),
+                                           Q_ARG(QVariant, 4000));
+                 pass(300);
+                 return true;
+             },
+         .camera = showingASignInCircle},
     };
 }
 

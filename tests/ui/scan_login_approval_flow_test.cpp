@@ -55,6 +55,26 @@ private slots:
         QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
     }
 
+    // A message shown over the approval page floats above its actions, not over them.
+    void aMessageLeavesTheActionsFree() {
+        SignInApp signIn;
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(app.window != nullptr);
+        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+        QVERIFY(app.tap("scanButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QQuickItem* message = app.window->findChild<QQuickItem*>("bottomMessage");
+        QVERIFY(message != nullptr);
+        QMetaObject::invokeMethod(message, "show", Q_ARG(QVariant, QString("Sign-in could not be sent")),
+                                  Q_ARG(QVariant, 4000));
+        QTRY_COMPARE(app.bottomMessage(), QString("Sign-in could not be sent"));
+        const auto area = [](const QQuickItem& item) { return item.mapRectToScene(item.boundingRect()); };
+        for (const char* name : {"approveButton", "rejectButton"}) {
+            QVERIFY2(!area(*message).intersects(area(*app.shown(name))), name);
+        }
+        QVERIFY(area(*message).bottom() < area(*app.shown("approveButton")).top());
+    }
+
     // The real client and a demo website: the site's own circle through the scanner, an approval the site checks
     // (match code, TOTP, signature, key), and the site's page turning to signed in.
     void aDemoWebsiteSignsInWithTheScannedCircle() {
