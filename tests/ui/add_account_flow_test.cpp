@@ -10,6 +10,7 @@
 #include "app_window.h"
 #include "core/app_settings.h"
 #include "markup_probe.h"
+#include "platform/files.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
 
@@ -83,14 +84,7 @@ private slots:
         App app(kRfcTime);
         QVERIFY(app.window != nullptr);
         QVERIFY(app.tap("addAccountButton"));
-        // The user picks the picture in the file chooser and confirms.
-        QObject* picker = app.window->findChild<QObject*>("picturePicker");
-        QVERIFY(picker != nullptr);
-        picker->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(pictures.path().string())));
-        picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(picture.string())));
-        QVERIFY(app.tap("chooseImageRow"));
-        QVERIFY(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }));
-        QMetaObject::invokeMethod(picker, "accept");
+        QVERIFY(app.choosePicture("chooseImageRow", "picturePicker", picture));
 
         // Masked until the settings have been read, then shown.
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
@@ -217,6 +211,31 @@ private slots:
         QVERIFY(app.tap("saveButton"));
         QTRY_COMPARE(problems(app), (QStringList{"Issuer is required", "Label is required", ""}));
         QCOMPARE(app.pages(), 2);
+    }
+
+    // Without a camera the scanner takes a picture instead: its circle enrolls the account as a scanned one does,
+    // and a picture without one says why and keeps the page.
+    void withoutACameraAChosenPictureEnrolls() {
+        const testing::TempDir pictures;
+        const std::filesystem::path signIn = pictures.path() / "sign-in.png";
+        const std::filesystem::path enrollment = pictures.path() / "circle.png";
+        writeNewFile(signIn, testing::circlePng(testing::signInPacket(kRfcTime - 5)));
+        writeNewFile(enrollment, rfcEnrollmentCircle());
+        App app(kRfcTime, {}, {}, [](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); });
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("addAccountButton"));
+        QVERIFY(app.tap("scanCameraRow"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("scanChoosePictureButton") != nullptr; }));
+        QCOMPARE(app.shown("scanError")->property("text").toString(), QString("Bad state: No camera is available"));
+
+        QVERIFY(app.choosePicture("scanChoosePictureButton", "scanPicturePicker", signIn));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("scanPictureProblem") != nullptr; }));
+        QCOMPARE(app.shown("scanPictureProblem")->property("text").toString(),
+                 QString("FormatException: This is not an account enrollment code."));
+        QCOMPARE(app.pages(), 3);
+
+        QVERIFY(app.choosePicture("scanChoosePictureButton", "scanPicturePicker", enrollment));
+        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
     }
 
     void aScannedCircleEnrollsAndClosesBothPages() {

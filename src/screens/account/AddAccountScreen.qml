@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 // The attached StackView comes from here; qmllint does not count it as a use.
 import QtQuick.Controls // qmllint disable unused-imports
-import QtQuick.Dialogs
 import Zelvio.State
 import Zelvio.Scanner
 import Zelvio.Screens
@@ -46,10 +45,9 @@ SettingsPageScaffold {
         }
     }
 
-    FileDialog {
+    CodePicturePicker {
         id: picturePicker
         objectName: "picturePicker"
-        title: "Choose code image"
         nameFilters: editor.pictureNameFilters
         onAccepted: editor.decodePicture(selectedFile)
     }

@@ -1,7 +1,5 @@
 #include "screens/account/add_account_state.h"
 
-#include <QImageReader>
-
 #include <chrono>
 #include <utility>
 
@@ -90,16 +88,6 @@ void AddAccountState::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
     emit busyChanged();
-}
-
-QStringList AddAccountState::pictureNameFilters() {
-    QStringList patterns;
-    // Both cases: some file choosers match patterns case-sensitively.
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        const QString suffix = QString::fromLatin1(format);
-        patterns << QStringLiteral("*.") + suffix.toLower() << QStringLiteral("*.") + suffix.toUpper();
-    }
-    return {QStringLiteral("Image files (%1)").arg(patterns.join(QLatin1Char(' ')))};
 }
 
 void AddAccountState::saveManual(const QString& issuer, const QString& label, const QString& secret) {

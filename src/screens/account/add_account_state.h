@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/auth_account.h"
+#include "screens/scanner/circular_code_camera_screen_state.h"
 #include "screens/scanner/scan_result.h"
 #include "state/app_state.h"
 
@@ -76,7 +77,7 @@ public:
     bool secretRevealed() const;
     bool secretMasked() const { return secretHidden() && !secretRevealed(); }
     bool busy() const { return busy_; }
-    static QStringList pictureNameFilters();
+    static QStringList pictureNameFilters() { return CircularCodeCameraScreenState::pictureNameFilters(); }
 
     // Checks the form and stores the account it describes; field problems show under the fields, any other
     // failure as a message.
