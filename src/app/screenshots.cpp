@@ -462,6 +462,26 @@ std::vector<Shot> shots() {
                  return true;
              },
          .camera = showingASignInCircle},
+        {.name = "scanner-no-camera-wrong-picture",
+         .act =
+             [](QQuickWindow& window) {
+                 static const QTemporaryDir pictures;
+                 const QString path = pictures.filePath("sign-in.png");
+                 const Bytes png = signInCircle();
+                 QFile file(path);
+                 if (!file.open(QIODevice::WriteOnly) ||
+                     file.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) < 0) {
+                     return false;
+                 }
+                 file.close();
+                 if (!scanningUntil("scanChoosePictureButton")(window)) return false;
+                 // What the picker hands over once the user has chosen the file.
+                 QObject* state = window.findChild<QObject*>("scanState");
+                 if (state == nullptr) return false;
+                 QMetaObject::invokeMethod(state, "decodePicture", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+                 return waitUntil([&] { return find(window, "scanPictureProblem") != nullptr; }, 15000);
+             },
+         .camera = [](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); }},
     };
 }
 
