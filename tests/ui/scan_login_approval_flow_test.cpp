@@ -34,6 +34,20 @@ struct SignInApp {
     testing::AppWindow app;
 };
 
+// The dock's scanner sees the sample sign-in circle; true once its approval page shows.
+bool scannedToApproval(testing::AppWindow& app) {
+    app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+    return app.tap("scanButton") && QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000);
+}
+
+// Picks the right match code and approves; true once the home screen says so and the website has the approval.
+bool approvedWithTheRightCode(SignInApp& signIn) {
+    testing::AppWindow& app = signIn.app;
+    if (!app.tap("matchCode47") || !app.tap("approveButton")) return false;
+    if (!QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; })) return false;
+    return signIn.service->calls().size() > 1 && signIn.service->calls().at(1) == "approve a1 47";
+}
+
 }  // namespace
 
 class ScanLoginApprovalFlowTest : public QObject {
@@ -46,15 +60,10 @@ private slots:
         SignInApp signIn;
         testing::AppWindow& app = signIn.app;
         QVERIFY(app.window != nullptr);
-        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
-        QVERIFY(app.tap("scanButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(scannedToApproval(app));
         // The scanner has gone: the approval page sits right above the home screen.
         QCOMPARE(app.pages(), 2);
-        QVERIFY(app.tap("matchCode47"));
-        QVERIFY(app.tap("approveButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }));
-        QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
+        QVERIFY(approvedWithTheRightCode(signIn));
     }
 
     // Without a camera a chosen picture of the circle opens the approval page as a scan does; a picture of
@@ -80,10 +89,7 @@ private slots:
         QVERIFY(app.choosePicture("scanChoosePictureButton", "scanPicturePicker", signInCircle));
         QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
         QCOMPARE(app.pages(), 2);
-        QVERIFY(app.tap("matchCode47"));
-        QVERIFY(app.tap("approveButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }));
-        QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
+        QVERIFY(approvedWithTheRightCode(signIn));
     }
 
     // A message shown over the approval page floats above its actions, not over them.
@@ -91,9 +97,7 @@ private slots:
         SignInApp signIn;
         testing::AppWindow& app = signIn.app;
         QVERIFY(app.window != nullptr);
-        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
-        QVERIFY(app.tap("scanButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(scannedToApproval(app));
         QQuickItem* message = app.window->findChild<QQuickItem*>("bottomMessage");
         QVERIFY(message != nullptr);
         QMetaObject::invokeMethod(message, "show", Q_ARG(QVariant, QString("Sign-in could not be sent")),
