@@ -27,11 +27,13 @@ ApplicationWindow {
         replaceExit: null
     }
 
-    // Messages float clear of the home screen's scan dock.
+    // Messages float clear of the home screen's scan dock and of the actions along a page's bottom.
     VeskSnackBar {
         id: bottomMessage
         objectName: "bottomMessage"
-        bottomMargin: navigator.depth > 1 ? 16 + VeskTheme.safeBottomInset : VeskTheme.scanDockClearance
+        readonly property SettingsPageScaffold topPage: navigator.currentItem as SettingsPageScaffold
+        bottomMargin: navigator.depth === 1 ? VeskTheme.scanDockClearance
+                      : 16 + Math.max(VeskTheme.safeBottomInset, topPage ? topPage.bottomActionsHeight : 0)
     }
     // A sign-in link the app was started with opens its approval page over the home screen.
     Component.onCompleted: {

@@ -448,6 +448,46 @@ std::vector<Shot> shots() {
          .lockKeyring = true,
          .unlockBeforeActing = true,
          .act = tapping({"settingsButton", "retrySettingsButton"})},
+        {.name = "edit-account-masked",
+         .keyring = {{kHideCodesKey, "1"}},
+         .act = tapping({"actionsButton", "editAction"})},
+        {.name = "edit-account-revealed",
+         .keyring = {{kHideCodesKey, "1"}},
+         .act = tapping({"actionsButton", "editAction", "secretEyeButton"})},
+        {.name = "approval-with-message",
+         .act =
+             [](QQuickWindow& window) {
+                 if (!approvingUntil("approvalBody", {"matchCode47"})(window)) return false;
+                 QObject* message = window.findChild<QObject*>("bottomMessage");
+                 if (message == nullptr) return false;
+                 QMetaObject::invokeMethod(message, "show",
+                                           Q_ARG(QVariant, QString("Unlock with your fingerprint or PIN to approve "
+                                                                   "this sign-in.")),
+                                           Q_ARG(QVariant, 4000));
+                 pass(300);
+                 return true;
+             },
+         .camera = showingASignInCircle},
+        {.name = "scanner-no-camera-wrong-picture",
+         .act =
+             [](QQuickWindow& window) {
+                 static const QTemporaryDir pictures;
+                 const QString path = pictures.filePath("sign-in.png");
+                 const Bytes png = signInCircle();
+                 QFile file(path);
+                 if (!file.open(QIODevice::WriteOnly) ||
+                     file.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) < 0) {
+                     return false;
+                 }
+                 file.close();
+                 if (!scanningUntil("scanChoosePictureButton")(window)) return false;
+                 // What the picker hands over once the user has chosen the file.
+                 QObject* state = window.findChild<QObject*>("scanState");
+                 if (state == nullptr) return false;
+                 QMetaObject::invokeMethod(state, "decodePicture", Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+                 return waitUntil([&] { return find(window, "scanPictureProblem") != nullptr; }, 15000);
+             },
+         .camera = [](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); }},
     };
 }
 

@@ -46,6 +46,8 @@ public:
     bool lockOnBackground() const { return value_.lockOnBackground; }
     qint64 clipboardClearSeconds() const { return value_.clipboardClearSeconds; }
     bool hydrated() const { return value_.hydrated; }
+    // Codes (and secrets) stay hidden until the settings are read, then as hideCodes says.
+    bool codesHidden() const { return !value_.hydrated || value_.hideCodes; }
     bool loadFailed() const { return stored_ == Stored::Failed; }
     QString loadError() const { return loadError_; }
 

@@ -7,6 +7,8 @@ Page {
     id: scaffold
     default property alias body: bodyHolder.data
     property alias actions: actionsRow.data
+    // The height of what the page keeps fixed along its bottom edge: the window's messages float above it.
+    property real bottomActionsHeight: 0
 
     background: Rectangle {
         color: VeskTheme.page

@@ -9,6 +9,8 @@ Column {
     property alias text: input.text
     property alias inputMethodHints: input.inputMethodHints
     readonly property alias input: input
+    // The user changed the text (typing, pasting, undoing); setting `text` does not count.
+    signal edited()
 
     spacing: 6
 
@@ -36,6 +38,7 @@ Column {
             background: null
             selectByMouse: true
             Accessible.name: field.label
+            onTextEdited: field.edited()
         }
     }
     VeskText {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,9 +23,11 @@
 namespace zelvio::testing {
 
 struct AppWindow {
-    // The vault holds `accounts` when the window opens; `adjust` changes the shared state's set-up before that.
+    // The vault holds `accounts` when the window opens; `adjust` changes the shared state's set-up and
+    // `cameraScript` the scripted camera before that (the home screen looks the cameras up as it opens).
     explicit AppWindow(std::int64_t unixSeconds, const std::vector<AuthAccount>& accounts = {},
-                       const std::function<void(AppStateConfig&)>& adjust = {}) {
+                       const std::function<void(AppStateConfig&)>& adjust = {},
+                       const std::function<void(ScriptedCameraPlatform&)>& cameraScript = {}) {
         if (!accounts.empty()) vault.vault().save(accounts);
         AppStateConfig config = vault.config();
         config.clock = [unixSeconds] {
@@ -34,6 +37,7 @@ struct AppWindow {
         if (adjust) adjust(config);
         state = std::make_unique<AppState>(std::move(config));
         AppState::setInstance(state.get());
+        if (cameraScript) cameraScript(*camera);
         CameraHub::setInstance(&cameras);
         loadMainWindow(engine);
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
@@ -46,6 +50,16 @@ struct AppWindow {
         if (!QTest::qWaitFor([&] { return shown(name) != nullptr; })) return false;
         tapItem(*window, *shown(name));
         return true;
+    }
+
+    // Opens the file chooser `picker` with the button `button` and accepts `file` in it, as the user would.
+    bool choosePicture(const char* button, const char* picker, const std::filesystem::path& file) {
+        QObject* dialog = window->findChild<QObject*>(picker);
+        if (dialog == nullptr) return false;
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        if (!tap(button) || !QTest::qWaitFor([&] { return dialog->property("visible").toBool(); })) return false;
+        return QMetaObject::invokeMethod(dialog, "accept");
     }
 
     int pages() const { return shown("navigator")->property("depth").toInt(); }

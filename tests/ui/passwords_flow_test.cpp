@@ -10,6 +10,7 @@
 
 #include "app_window.h"
 #include "markup_probe.h"
+#include "security/os_vault_key_store.h"
 #include "ui_test_main.h"
 
 namespace zelvio {
@@ -132,6 +133,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return app.shown("loginsEmpty") != nullptr; }));
         QVERIFY(storedLogins(app).empty());
         QCOMPARE(app.pages(), 2);
+    }
+
+    // A vault that cannot be opened shows in place of the list with its full description.
+    void anUnreadableVaultShowsItsDescription() {
+        App app(kNow, {AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = "JBSWY3DPEHPK3PXP"}},
+                [](AppStateConfig& config) { config.secureStore->remove(kVaultMasterKeyEntry); });
+        QVERIFY(app.window != nullptr);
+        QVERIFY(openPasswords(app));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("loginsFailure") != nullptr; }));
+        QCOMPARE(app.shown("loginsFailure")->property("text").toString(),
+                 QString("Bad state: Encrypted vault exists but its OS-protected key is unavailable"));
     }
 
     void generateShowsANewPassword() {

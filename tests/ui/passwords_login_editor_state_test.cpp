@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/passwords/login_editor_state.h"
+#include "security/os_vault_key_store.h"
 #include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
@@ -150,18 +151,21 @@ private slots:
         QCOMPARE(scene.stored().size(), std::size_t{1});
     }
 
+    // The failure shows with its full description, the kind's prefix included.
     void aFailedSaveKeepsTheEditorAndSaysWhy() {
         Scene scene({kGitHub});
         const auto editor = scene.editor("g");
         QSignalSpy messages(editor.get(), &LoginEditorState::messageRequested);
         QSignalSpy finished(editor.get(), &LoginEditorState::finished);
-        scene.vault.store->failReads = true;
+        const std::string key = scene.vault.store->entries.read(kVaultMasterKeyEntry).value();
+        scene.vault.store->remove(kVaultMasterKeyEntry);
         editor->save("Renamed", "ann", "pw", "", "");
         QVERIFY(messages.wait());
-        QVERIFY(!messages.front().front().toString().isEmpty());
+        QCOMPARE(messages.front().front().toString(),
+                 QString("Bad state: Encrypted vault exists but its OS-protected key is unavailable"));
         QCOMPARE(finished.count(), 0);
         QVERIFY(!editor->saving());
-        scene.vault.store->failReads = false;
+        scene.vault.store->write(kVaultMasterKeyEntry, key);
         QCOMPARE(scene.stored(), std::vector<LoginItem>{kGitHub});
     }
 

@@ -10,6 +10,7 @@
 #include "core/zelvio_payload.h"
 #include "integration/devserver_process.h"
 #include "markup_probe.h"
+#include "platform/files.h"
 #include "recording_sign_in.h"
 #include "screens/scan_login/sign_in_link.h"
 #include "support/sample_packets.h"
@@ -22,15 +23,30 @@ const std::int64_t kNow = testing::kSampleIssued + 5;
 
 // The app with one account that may approve, and a website that accepts whatever it is sent.
 struct SignInApp {
-    SignInApp()
-        : app(kNow,
+    explicit SignInApp(const std::function<void(ScriptedCameraPlatform&)>& cameraScript = {})
+        : app(
+              kNow,
               {AuthAccount{
                   .id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32}},
-              [this](AppStateConfig& config) { config.signInService = [this] { return service; }; }) {}
+              [this](AppStateConfig& config) { config.signInService = [this] { return service; }; }, cameraScript) {}
 
     std::shared_ptr<testing::RecordingSignInService> service = std::make_shared<testing::RecordingSignInService>();
     testing::AppWindow app;
 };
+
+// The dock's scanner sees the sample sign-in circle; true once its approval page shows.
+bool scannedToApproval(testing::AppWindow& app) {
+    app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+    return app.tap("scanButton") && QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000);
+}
+
+// Picks the right match code and approves; true once the home screen says so and the website has the approval.
+bool approvedWithTheRightCode(SignInApp& signIn) {
+    testing::AppWindow& app = signIn.app;
+    if (!app.tap("matchCode47") || !app.tap("approveButton")) return false;
+    if (!QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; })) return false;
+    return signIn.service->calls().size() > 1 && signIn.service->calls().at(1) == "approve a1 47";
+}
 
 }  // namespace
 
@@ -44,15 +60,54 @@ private slots:
         SignInApp signIn;
         testing::AppWindow& app = signIn.app;
         QVERIFY(app.window != nullptr);
-        app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
-        QVERIFY(app.tap("scanButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(scannedToApproval(app));
         // The scanner has gone: the approval page sits right above the home screen.
         QCOMPARE(app.pages(), 2);
-        QVERIFY(app.tap("matchCode47"));
-        QVERIFY(app.tap("approveButton"));
-        QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.bottomMessage() == "Sign-in approved"; }));
-        QCOMPARE(signIn.service->calls().at(1), std::string("approve a1 47"));
+        QVERIFY(approvedWithTheRightCode(signIn));
+    }
+
+    // Without a camera a chosen picture of the circle opens the approval page as a scan does; a picture of
+    // another kind says so and keeps the scanner.
+    void withoutACameraAChosenPictureOpensTheApproval() {
+        const testing::TempDir pictures;
+        const std::filesystem::path enrollment = pictures.path() / "enrollment.png";
+        const std::filesystem::path signInCircle = pictures.path() / "sign-in.png";
+        writeNewFile(enrollment, testing::circlePng(testing::enrollmentPacket()));
+        writeNewFile(signInCircle, testing::circlePng(testing::signInPacket()));
+        SignInApp signIn([](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); });
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("scanButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("scanChoosePictureButton") != nullptr; }));
+
+        QVERIFY(app.choosePicture("scanChoosePictureButton", "scanPicturePicker", enrollment));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("scanPictureProblem") != nullptr; }));
+        QCOMPARE(app.shown("scanPictureProblem")->property("text").toString(),
+                 QString("FormatException: This is not a sign-in request."));
+        QCOMPARE(app.pages(), 2);
+
+        QVERIFY(app.choosePicture("scanChoosePictureButton", "scanPicturePicker", signInCircle));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QCOMPARE(app.pages(), 2);
+        QVERIFY(approvedWithTheRightCode(signIn));
+    }
+
+    // A message shown over the approval page floats above its actions, not over them.
+    void aMessageLeavesTheActionsFree() {
+        SignInApp signIn;
+        testing::AppWindow& app = signIn.app;
+        QVERIFY(app.window != nullptr);
+        QVERIFY(scannedToApproval(app));
+        QQuickItem* message = app.window->findChild<QQuickItem*>("bottomMessage");
+        QVERIFY(message != nullptr);
+        QMetaObject::invokeMethod(message, "show", Q_ARG(QVariant, QString("Sign-in could not be sent")),
+                                  Q_ARG(QVariant, 4000));
+        QTRY_COMPARE(app.bottomMessage(), QString("Sign-in could not be sent"));
+        const auto area = [](const QQuickItem& item) { return item.mapRectToScene(item.boundingRect()); };
+        for (const char* name : {"approveButton", "rejectButton"}) {
+            QVERIFY2(!area(*message).intersects(area(*app.shown(name))), name);
+        }
+        QVERIFY(area(*message).bottom() < area(*app.shown("approveButton")).top());
     }
 
     // The real client and a demo website: the site's own circle through the scanner, an approval the site checks

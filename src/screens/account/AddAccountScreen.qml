@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 // The attached StackView comes from here; qmllint does not count it as a use.
 import QtQuick.Controls // qmllint disable unused-imports
-import QtQuick.Dialogs
 import Zelvio.State
 import Zelvio.Scanner
 import Zelvio.Screens
@@ -46,10 +45,9 @@ SettingsPageScaffold {
         }
     }
 
-    FileDialog {
+    CodePicturePicker {
         id: picturePicker
         objectName: "picturePicker"
-        title: "Choose code image"
         nameFilters: editor.pictureNameFilters
         onAccepted: editor.decodePicture(selectedFile)
     }
@@ -142,6 +140,7 @@ SettingsPageScaffold {
                         label: "Issuer"
                         text: editor.initialIssuer
                         problem: editor.issuerProblem
+                        onEdited: editor.fieldEdited(AddAccountState.Issuer)
                     }
                     Item { width: 1; height: 12 }
                     VeskTextField {
@@ -151,16 +150,37 @@ SettingsPageScaffold {
                         label: "Account label"
                         text: editor.initialLabel
                         problem: editor.labelProblem
+                        onEdited: editor.fieldEdited(AddAccountState.Label)
                     }
                     Item { width: 1; height: 12 }
-                    VeskTextField {
-                        id: secretField
-                        objectName: "secretField"
+                    Item {
                         width: parent.width
-                        label: "Base32 recovery secret"
-                        text: editor.initialSecret
-                        problem: editor.secretProblem
-                        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
+                        height: secretField.height
+                        VeskTextField {
+                            id: secretField
+                            objectName: "secretField"
+                            width: parent.width - (secretEye.visible ? secretEye.width + 4 : 0)
+                            label: "Base32 recovery secret"
+                            text: editor.initialSecret
+                            problem: editor.secretProblem
+                            onEdited: editor.fieldEdited(AddAccountState.Secret)
+                            input.echoMode: editor.secretMasked ? TextInput.Password : TextInput.Normal
+                            input.passwordCharacter: "•"
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly | Qt.ImhSensitiveData
+                                              | (editor.secretMasked ? Qt.ImhHiddenText : Qt.ImhNone)
+                        }
+                        // Beside the entry itself, not the problem under it.
+                        VeskIconButton {
+                            id: secretEye
+                            objectName: "secretEyeButton"
+                            visible: editor.secretHidden
+                            anchors.right: parent.right
+                            y: secretField.input.parent.y + (secretField.input.parent.height - height) / 2
+                            symbol: editor.secretRevealed ? VeskIcons.visibilityOff : VeskIcons.visibility
+                            iconColor: VeskTheme.muted
+                            tooltip: editor.secretRevealed ? "Hide code" : "Reveal code"
+                            onClicked: editor.toggleSecretReveal()
+                        }
                     }
                     Item { width: 1; height: 20 }
                     SettingsChoicePicker {

@@ -132,9 +132,7 @@ QString AccountCardState::codeText() const {
 }
 
 bool AccountCardState::codesHidden() const {
-    if (!appState_) return true;
-    const AppSettings& settings = appState_->settings().value();
-    return !settings.hydrated || settings.hideCodes;
+    return !appState_ || appState_->settings().codesHidden();
 }
 
 double AccountCardState::remainingFraction() const {

@@ -1,7 +1,5 @@
 #include "screens/account/add_account_state.h"
 
-#include <QImageReader>
-
 #include <chrono>
 #include <utility>
 
@@ -33,9 +31,12 @@ void AddAccountState::componentComplete() {
     if (existing_) {
         algorithm_ = existing_->algorithm;
         digits_ = static_cast<int>(existing_->digits);
+        connect(&appState_->settings(), &SettingsNotifier::changed, this, &AddAccountState::maskChanged);
+        connect(&appState_->codeReveal(), &CodeRevealNotifier::changed, this, &AddAccountState::maskChanged);
     }
     emit accountChanged();
     emit choicesChanged();
+    emit maskChanged();
 }
 
 QString AddAccountState::title() const {
@@ -52,6 +53,18 @@ QString AddAccountState::initialLabel() const {
 
 QString AddAccountState::initialSecret() const {
     return existing_ ? QString::fromStdString(existing_->secret) : QString();
+}
+
+bool AddAccountState::secretHidden() const {
+    return existing_ && (!appState_ || appState_->settings().codesHidden());
+}
+
+bool AddAccountState::secretRevealed() const {
+    return existing_ && appState_ && appState_->codeReveal().isRevealed(accountId_);
+}
+
+void AddAccountState::toggleSecretReveal() {
+    if (secretHidden() && appState_) appState_->codeReveal().toggle(accountId_);
 }
 
 QString AddAccountState::algorithm() const {
@@ -77,16 +90,6 @@ void AddAccountState::setBusy(bool busy) {
     emit busyChanged();
 }
 
-QStringList AddAccountState::pictureNameFilters() {
-    QStringList patterns;
-    // Both cases: some file choosers match patterns case-sensitively.
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        const QString suffix = QString::fromLatin1(format);
-        patterns << QStringLiteral("*.") + suffix.toLower() << QStringLiteral("*.") + suffix.toUpper();
-    }
-    return {QStringLiteral("Image files (%1)").arg(patterns.join(QLatin1Char(' ')))};
-}
-
 void AddAccountState::saveManual(const QString& issuer, const QString& label, const QString& secret) {
     // The label field is captioned "Account label" but reports itself as "Label".
     issuerProblem_ = problemOf(issuer, "Issuer");
@@ -107,6 +110,13 @@ void AddAccountState::saveManual(const QString& issuer, const QString& label, co
     } catch (...) {
         emit messageRequested(describeError(std::current_exception()));
     }
+}
+
+void AddAccountState::fieldEdited(FormField field) {
+    QString& problem = field == Issuer ? issuerProblem_ : field == Label ? labelProblem_ : secretProblem_;
+    if (problem.isEmpty()) return;
+    problem.clear();
+    emit problemsChanged();
 }
 
 QCoro::Task<> AddAccountState::saveManualTask(AuthAccount account) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/auth_account.h"
+#include "screens/scanner/circular_code_camera_screen_state.h"
 #include "screens/scanner/scan_result.h"
 #include "state/app_state.h"
 
@@ -39,12 +40,19 @@ class AddAccountState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString issuerProblem READ issuerProblem NOTIFY problemsChanged)
     Q_PROPERTY(QString labelProblem READ labelProblem NOTIFY problemsChanged)
     Q_PROPERTY(QString secretProblem READ secretProblem NOTIFY problemsChanged)
+    // An edited account's secret is hidden like its code on the card, and revealed with it; a typed one is not.
+    Q_PROPERTY(bool secretHidden READ secretHidden NOTIFY maskChanged)
+    Q_PROPERTY(bool secretRevealed READ secretRevealed NOTIFY maskChanged)
+    Q_PROPERTY(bool secretMasked READ secretMasked NOTIFY maskChanged)
     // A picked picture is being decoded.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The picture chooser's filter: every format this Qt reads.
     Q_PROPERTY(QStringList pictureNameFilters READ pictureNameFilters CONSTANT)
 
 public:
+    enum FormField { Issuer, Label, Secret };
+    Q_ENUM(FormField)
+
     explicit AddAccountState(QObject* parent = nullptr);
     ~AddAccountState() override;
 
@@ -65,14 +73,21 @@ public:
     QString issuerProblem() const { return issuerProblem_; }
     QString labelProblem() const { return labelProblem_; }
     QString secretProblem() const { return secretProblem_; }
+    bool secretHidden() const;
+    bool secretRevealed() const;
+    bool secretMasked() const { return secretHidden() && !secretRevealed(); }
     bool busy() const { return busy_; }
-    static QStringList pictureNameFilters();
+    static QStringList pictureNameFilters() { return CircularCodeCameraScreenState::pictureNameFilters(); }
 
     // Checks the form and stores the account it describes; field problems show under the fields, any other
     // failure as a message.
     Q_INVOKABLE void saveManual(const QString& issuer, const QString& label, const QString& secret);
     // Reads the chosen picture (the file stays as it is) and enrolls the account of its circle.
     Q_INVOKABLE void decodePicture(const QUrl& file);
+    // The user changed the field: its problem goes until the next save checks it again.
+    Q_INVOKABLE void fieldEdited(zelvio::AddAccountState::FormField field);
+    // Reveals the edited account's secret (and code) until the reveal times out, or hides it again.
+    Q_INVOKABLE void toggleSecretReveal();
     // Enrolls the account a scanner page accepted; any other result is ignored.
     Q_INVOKABLE void enrollScanned(const zelvio::ScanResult& result);
 
@@ -84,6 +99,7 @@ signals:
     void accountChanged();
     void choicesChanged();
     void problemsChanged();
+    void maskChanged();
     void busyChanged();
     // Shown at the bottom of the window.
     void messageRequested(const QString& text);

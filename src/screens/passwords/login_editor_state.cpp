@@ -93,7 +93,7 @@ void LoginEditorState::save(const QString& title, const QString& username, const
     try {
         runUnawaited(store(buildLogin(form, existing_ ? &*existing_ : nullptr)));
     } catch (...) {
-        emit messageRequested(humanizeError(std::current_exception()));
+        emit messageRequested(describeError(std::current_exception()));
     }
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<> LoginEditorState::store(LoginItem login) {
             if (self) emit finished();
         }
     } catch (...) {
-        if (self) emit messageRequested(humanizeError(std::current_exception()));
+        if (self) emit messageRequested(describeError(std::current_exception()));
     }
     if (self) setSaving(false);
 }

@@ -17,6 +17,7 @@ SettingsPageScaffold {
     signal finished(bool approved)
 
     title: "Approve sign-in"
+    bottomActionsHeight: body.visible ? footer.height + VeskTheme.safeBottomInset : 0
 
     ScanLoginApprovalState {
         id: approval

@@ -50,6 +50,13 @@ Page {
         }
     }
 
+    CodePicturePicker {
+        id: picturePicker
+        objectName: "scanPicturePicker"
+        nameFilters: scanState.pictureNameFilters
+        onAccepted: scanState.decodePicture(selectedFile)
+    }
+
     Rectangle {
         id: band
         objectName: "scanChromeBand"
@@ -163,16 +170,40 @@ Page {
             border.color: page.cameraBorder
             border.width: 1
 
-            VeskText {
-                objectName: "scanError"
+            // Without a camera the page still has its other way in: a picture of the circle.
+            Column {
                 visible: scanState.cameraError !== ""
                 anchors.centerIn: parent
                 width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: scanState.cameraError
-                color: "white"
-                font: VeskFonts.body
+                spacing: 16
+
+                VeskText {
+                    objectName: "scanError"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: scanState.cameraError
+                    color: "white"
+                    font: VeskFonts.body
+                }
+                VeskFilledButton {
+                    objectName: "scanChoosePictureButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    enabled: !scanState.readingPicture
+                    symbol: VeskIcons.image
+                    text: "Choose code image"
+                    onClicked: picturePicker.open()
+                }
+                VeskText {
+                    objectName: "scanPictureProblem"
+                    visible: text !== ""
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: scanState.pictureProblem
+                    color: page.hintColor
+                    font: VeskFonts.body
+                }
             }
             BirdLoader {
                 objectName: "scanLoading"

@@ -1,6 +1,7 @@
 #include "screens/scanner/circular_code_camera_screen_state.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "base/errors.h"
 #include "state/error_description.h"
+#include "state/worker.h"
 
 namespace zelvio {
 namespace {
@@ -47,6 +49,12 @@ bool hasWantedKind(Mode mode, const VisualEnrollResult& result) {
             break;
     }
     return result.account.has_value();
+}
+
+// A packet of another kind counts as a failure worded for the mode.
+VisualEnrollResult sortedForMode(Mode mode, VisualEnrollResult result) {
+    if (hasWantedKind(mode, result) || !(result.account || result.scanLogin || result.deviceLink)) return result;
+    return VisualEnrollResult{.fail = VisualEnrollFail::wrongKind, .message = textsOf(mode).otherKind};
 }
 
 QString hintFor(const VisualEnrollResult& result) {
@@ -265,9 +273,7 @@ void CircularCodeCameraScreenState::handleResult(VisualEnrollResult result) {
         accept(std::move(result));
         return;
     }
-    if (result.account || result.scanLogin || result.deviceLink) {
-        result = VisualEnrollResult{.fail = VisualEnrollFail::wrongKind, .message = textsOf(mode_).otherKind};
-    }
+    result = sortedForMode(mode_, std::move(result));
     missCount_ = result.fail == VisualEnrollFail::noCode ? missCount_ + 1 : 0;
     maybeShowHint(result);
 }
@@ -282,6 +288,51 @@ void CircularCodeCameraScreenState::maybeShowHint(const VisualEnrollResult& resu
     if (hint == hint_) return;
     hint_ = hint;
     emit hintChanged();
+}
+
+QStringList CircularCodeCameraScreenState::pictureNameFilters() {
+    QStringList patterns;
+    // Both cases: some file choosers match patterns case-sensitively.
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        const QString suffix = QString::fromLatin1(format);
+        patterns << QStringLiteral("*.") + suffix.toLower() << QStringLiteral("*.") + suffix.toUpper();
+    }
+    return {QStringLiteral("Image files (%1)").arg(patterns.join(QLatin1Char(' ')))};
+}
+
+void CircularCodeCameraScreenState::decodePicture(const QUrl& file) {
+    if (!appState_ || readingPicture_ || accepted_ || disposed_ || !file.isLocalFile()) return;
+    decodePictureTask(QPointer(this), file.toLocalFile().toStdString());
+}
+
+QCoro::Task<> CircularCodeCameraScreenState::decodePictureTask(QPointer<CircularCodeCameraScreenState> self,
+                                                               std::filesystem::path path) {
+    self->setPicture(true, {});
+    // The shared state outlives the screen, so the coroutine always finishes; the screen is checked after.
+    const QPointer<AppState> state = self->appState_;
+    std::optional<VisualEnrollResult> result;
+    QString problem;
+    try {
+        // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
+        auto read = [path = std::move(path)] { return VisualCodeEnrollment::readPictureFile(path); };
+        Bytes picture = co_await onWorker(state, std::move(read));
+        if (state) result = co_await state->pictureDecoding().tryDecodeImage(state, std::move(picture));
+    } catch (...) {
+        problem = describeError(std::current_exception());
+    }
+    if (!self || self->disposed_ || self->accepted_) co_return;
+    if (result && hasWantedKind(self->mode_, *result)) {
+        self->setPicture(false, {});
+        self->accept(std::move(*result));
+        co_return;
+    }
+    if (result) {
+        // Not tried again as a capture is: the failure shows as the add-account page shows a picture's.
+        const VisualEnrollResult failure = sortedForMode(self->mode_, std::move(*result));
+        problem = QString::fromStdString(
+            FormatError(failure.message.value_or("Could not read this circular code.")).description());
+    }
+    self->setPicture(false, problem);
 }
 
 void CircularCodeCameraScreenState::accept(VisualEnrollResult result) {
@@ -342,6 +393,13 @@ void CircularCodeCameraScreenState::setScanning(bool scanning) {
     if (scanning_ == scanning) return;
     scanning_ = scanning;
     emit scanningChanged();
+}
+
+void CircularCodeCameraScreenState::setPicture(bool reading, const QString& problem) {
+    if (readingPicture_ == reading && pictureProblem_ == problem) return;
+    readingPicture_ = reading;
+    pictureProblem_ = problem;
+    emit pictureChanged();
 }
 
 void CircularCodeCameraScreenState::setCameraError(const QString& error) {

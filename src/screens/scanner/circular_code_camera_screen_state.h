@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVideoSink>
 
 #include <chrono>
@@ -38,6 +40,11 @@ class CircularCodeCameraScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString cameraError READ cameraError NOTIFY cameraChanged)
     Q_PROPERTY(bool previewReady READ previewReady NOTIFY cameraChanged)
     Q_PROPERTY(QVideoSink* videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+    // The picture route, offered when the camera cannot be used.
+    Q_PROPERTY(bool readingPicture READ readingPicture NOTIFY pictureChanged)
+    Q_PROPERTY(QString pictureProblem READ pictureProblem NOTIFY pictureChanged)
+    // The picture chooser's filter: every format this Qt reads.
+    Q_PROPERTY(QStringList pictureNameFilters READ pictureNameFilters CONSTANT)
 
 public:
     enum CircularCodeScanMode { Enrollment, SignIn, DeviceLink };
@@ -72,6 +79,15 @@ public:
     QVideoSink* videoSink() const { return videoSink_; }
     void setVideoSink(QVideoSink* sink);
 
+    bool readingPicture() const { return readingPicture_; }
+    // Why the chosen picture gave nothing to accept, as a format error's description; empty otherwise.
+    QString pictureProblem() const { return pictureProblem_; }
+    static QStringList pictureNameFilters();
+
+    // Reads the chosen picture (the file stays as it is) and accepts its circle as a capture's, when it is of the
+    // mode's kind.
+    Q_INVOKABLE void decodePicture(const QUrl& file);
+
     // A capture and decode is under way.
     bool busy() const { return capturing_ != nullptr; }
     bool hasAccepted() const { return accepted_; }
@@ -98,6 +114,7 @@ signals:
     void scanningChanged();
     void cameraChanged();
     void videoSinkChanged();
+    void pictureChanged();
     // Once, with the first result of the wanted kind.
     void accepted(zelvio::ScanResult result);
 
@@ -107,6 +124,7 @@ private:
     static QCoro::Task<> initCameraUnlocked(QPointer<CircularCodeCameraScreenState> self);
     static QCoro::Task<> configureCapture(QPointer<CircularCodeCameraScreenState> self, Controller controller);
     static QCoro::Task<> capture(QPointer<CircularCodeCameraScreenState> self, Controller controller);
+    static QCoro::Task<> decodePictureTask(QPointer<CircularCodeCameraScreenState> self, std::filesystem::path path);
     static QCoro::Task<> releaseWhenInitialized(Controller controller, std::shared_ptr<SharedCompletion> initializing);
 
     void initCamera();
@@ -118,6 +136,7 @@ private:
     void accept(VisualEnrollResult result);
     void setScanning(bool scanning);
     void setCameraError(const QString& error);
+    void setPicture(bool reading, const QString& problem);
 
     QPointer<AppState> appState_;
     QPointer<CameraHub> hub_;
@@ -139,6 +158,8 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastHintAt_;
     QString hint_;
     int missCount_ = 0;
+    bool readingPicture_ = false;
+    QString pictureProblem_;
 };
 
 }  // namespace zelvio
