@@ -134,6 +134,9 @@ SettingsPageScaffold {
                 Column {
                     id: form
                     width: parent.width
+                    // Enter in a field presses the save button.
+                    Keys.onReturnPressed: saveButton.pressFromKeyboard()
+                    Keys.onEnterPressed: saveButton.pressFromKeyboard()
 
                     VeskTextField {
                         id: issuerField
@@ -187,6 +190,7 @@ SettingsPageScaffold {
                     }
                     Item { width: 1; height: 20 }
                     VeskFilledButton {
+                        id: saveButton
                         objectName: "saveButton"
                         width: parent.width
                         enabled: !editor.busy
