@@ -297,8 +297,14 @@ private slots:
         QCOMPARE(app.vault.vault().load().size(), std::size_t{1});
     }
 
-    // Every page and popup a user meets, with an account and a login to show.
+    // Every page and popup a user meets: the first run, then with an account and a login to show.
     void everythingThatTakesInputHasAName() {
+        {
+            const App firstRun(kNow);
+            QVERIFY(firstRun.window != nullptr);
+            QVERIFY(QTest::qWaitFor([&] { return firstRun.shown("firstRunView") != nullptr; }));
+            QCOMPARE(unnamedInputs(firstRun), QString());
+        }
         const LoginItem login{.id = LoginItem::newId(), .title = "Forum", .username = "ann", .password = "pw"};
         App app(kNow, {sampleAccount()}, [&](AppStateConfig& config) {
             config.openVault().commit([&](VaultContents stored) {
@@ -322,8 +328,11 @@ private slots:
         QCOMPARE(unnamedInputs(app), QString());
         QVERIFY(app.tap("cancelButton"));
 
-        const std::vector<std::vector<const char*>> pages = {
-            {"addAccountButton"}, {"passwordsButton"}, {"passwordsButton", "loginRow"}, {"settingsButton"}};
+        const std::vector<std::vector<const char*>> pages = {{"addAccountButton"},
+                                                             {"addAccountButton", "scanCameraRow"},
+                                                             {"passwordsButton"},
+                                                             {"passwordsButton", "loginRow"},
+                                                             {"settingsButton"}};
         for (const std::vector<const char*>& taps : pages) {
             for (const char* name : taps) QVERIFY2(app.tap(name), name);
             QVERIFY(QTest::qWaitFor([&] { return app.pages() == int(taps.size()) + 1; }));
