@@ -22,6 +22,15 @@ AuthAccount sampleAccount() {
     return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
 }
 
+// The vault holds one saved login, "Forum", when the window opens.
+void withALogin(AppStateConfig& config) {
+    const LoginItem login{.id = LoginItem::newId(), .title = "Forum", .username = "ann", .password = "pw"};
+    config.openVault().commit([&](VaultContents stored) {
+        stored.logins = {login};
+        return stored;
+    });
+}
+
 std::vector<LoginItem> storedLogins(const App& app) {
     return app.vault.vault().loadContents().logins;
 }
@@ -247,13 +256,7 @@ private slots:
         const auto press = [&](App& app) {
             QTest::keyClick(app.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         };
-        const LoginItem login{.id = LoginItem::newId(), .title = "Forum", .username = "ann", .password = "pw"};
-        App app(kNow, {sampleAccount()}, [&](AppStateConfig& config) {
-            config.openVault().commit([&](VaultContents stored) {
-                stored.logins = {login};
-                return stored;
-            });
-        });
+        App app(kNow, {sampleAccount()}, withALogin);
         QVERIFY(app.window != nullptr);
         QVERIFY(QTest::qWaitFor([&] { return app.shown("accountCard") != nullptr; }));
 
@@ -305,13 +308,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return firstRun.shown("firstRunView") != nullptr; }));
             QCOMPARE(unnamedInputs(firstRun), QString());
         }
-        const LoginItem login{.id = LoginItem::newId(), .title = "Forum", .username = "ann", .password = "pw"};
-        App app(kNow, {sampleAccount()}, [&](AppStateConfig& config) {
-            config.openVault().commit([&](VaultContents stored) {
-                stored.logins = {login};
-                return stored;
-            });
-        });
+        App app(kNow, {sampleAccount()}, withALogin);
         QVERIFY(app.window != nullptr);
         QVERIFY(QTest::qWaitFor([&] { return app.shown("accountCard") != nullptr; }));
         QCOMPARE(unnamedInputs(app), QString());
