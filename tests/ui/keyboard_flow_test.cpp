@@ -195,6 +195,27 @@ private slots:
         QVERIFY(storedLogins(app).empty());
     }
 
+    // Opened from the keyboard, the delete dialog keeps Tab among its buttons, and Enter on Cancel deletes nothing.
+    void tabStaysInTheDialog() {
+        App app(kNow, {sampleAccount()}, withALogin);
+        QVERIFY(app.window != nullptr);
+        QVERIFY(app.tap("passwordsButton"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("loginActionsButton") != nullptr; }));
+        QVERIFY(app.tap("loginActionsButton"));
+        QVERIFY(app.tap("deleteLoginAction"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") != nullptr; }));
+        for (const char* button : {"cancelButton", "confirmButton", "cancelButton"}) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            QVERIFY2(focusIsOn(app, button), button);
+        }
+        QVERIFY(ringShown(app, "cancelButton"));
+        QTest::keyClick(app.window, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") == nullptr; }));
+        QTest::qWait(300);
+        QCOMPARE(storedLogins(app).size(), std::size_t{1});
+        QCOMPARE(app.pages(), 2);
+    }
+
     // Enter saves from any one-line field; in the note it starts a new line.
     void enterInAFieldSaves_data() {
         QTest::addColumn<int>("key");
