@@ -456,6 +456,7 @@ std::vector<Shot> shots() {
          .camera = showingASignInCircle},
         {.name = "home-list-360x640", .size = {360, 640}},
         {.name = "home-focus-ring", .act = tabbingTo("copyButton")},
+        {.name = "home-actions-menu", .act = tapping({"actionsButton"})},
         {.name = "passwords-editor-focus-ring",
          .act =
              [](QQuickWindow& window) {
