@@ -25,6 +25,15 @@ ApplicationWindow {
         popExit: null
         replaceEnter: null
         replaceExit: null
+
+        // Escape, Alt+Left and the Back key leave the page on top as its back arrow does, dropping what a form
+        // holds; the home page stays. Made inside the navigator, the shortcut waits while a popup is open, which
+        // takes the keys as its cancel.
+        Shortcut {
+            sequences: ["Escape", "Alt+Left", "Back"]
+            enabled: navigator.depth > 1
+            onActivated: navigator.pop()
+        }
     }
 
     // Messages float clear of the home screen's scan dock and of the actions along a page's bottom.

@@ -188,6 +188,19 @@ std::function<bool(QQuickWindow&)> tapping(std::vector<QString> names) {
     };
 }
 
+// Presses Tab until the item `name` holds the keyboard focus, as a keyboard user walks to it.
+std::function<bool(QQuickWindow&)> tabbingTo(QString name) {
+    return [name](QQuickWindow& window) {
+        for (int step = 0; step < 30; ++step) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            pass(20);
+            const QQuickItem* item = find(window, name);
+            if (item != nullptr && item->hasActiveFocus()) return true;
+        }
+        return false;
+    };
+}
+
 // Taps the entry of the text field `name` and types `text` into it.
 bool typeInto(QQuickWindow& window, const QString& name, const char* text) {
     QQuickItem* field = find(window, name);
@@ -488,6 +501,20 @@ std::vector<Shot> shots() {
                  return waitUntil([&] { return find(window, "scanPictureProblem") != nullptr; }, 15000);
              },
          .camera = [](ScriptedCameraPlatform& camera) { camera.script().cameras.clear(); }},
+        {.name = "home-focus-ring", .act = tabbingTo("copyButton")},
+        {.name = "home-actions-menu", .act = tapping({"actionsButton"})},
+        {.name = "passwords-editor-focus-ring",
+         .act =
+             [](QQuickWindow& window) {
+                 return tapping({"passwordsButton", "addLoginButton"})(window) &&
+                        typeInto(window, "loginNoteField", "Recovery codes in the drawer") &&
+                        tabbingTo("showPasswordButton")(window);
+             }},
+        {.name = "settings-focus-ring",
+         .act =
+             [](QQuickWindow& window) {
+                 return tap(window, "settingsButton") && tabbingTo("hideCodesSwitch")(window);
+             }},
     };
 }
 

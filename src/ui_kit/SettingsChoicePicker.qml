@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import QtQuick.Window
 
 // A grid of choice tiles, 56 high and 8 apart. Two columns from four choices on, or when narrower than 320;
@@ -28,13 +27,13 @@ Item {
 
         Repeater {
             model: picker.choices
-            T.AbstractButton {
+            VeskButtonBase {
                 id: tile
                 required property SettingsChoice modelData
                 readonly property bool selected: modelData.value === picker.selectedValue
                 width: picker.tileWidth
                 height: 56
-                Accessible.role: Accessible.Button
+                focusRadius: VeskTheme.tileRadius
                 Accessible.name: modelData.label
                 Accessible.checkable: true
                 Accessible.checked: selected

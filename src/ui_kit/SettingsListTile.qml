@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Templates as T
 
 // One row of a settings card: a leading badge, a bold title over an optional two-line subtitle, and an optional
 // trailing item. Tapping the row emits clicked().
-T.AbstractButton {
+VeskButtonBase {
     id: tile
     property Item leading
     property Item trailing
@@ -16,6 +15,9 @@ T.AbstractButton {
     leftPadding: 16
     rightPadding: 16
     opacity: enabled ? 1 : 0.55
+    // Inside the row: the card around it clips.
+    focusInset: 2
+    focusRadius: VeskTheme.tileRadius
     Accessible.name: title
     Accessible.description: subtitle
 

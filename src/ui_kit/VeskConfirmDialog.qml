@@ -15,6 +15,11 @@ Dialog {
     padding: 24
     topPadding: 24
 
+    VeskBackKeys {
+        popup: dialog
+        onActivated: dialog.reject()
+    }
+
     background: Item {
         VeskSoftShadow {
             anchors.fill: parent

@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Templates as T
 
 // The filled button of the theme: violet, radius 16, 22 x 14 inside, with an optional leading symbol.
-T.Button {
+VeskButtonBase {
     id: button
     property string symbol
     property color fill: VeskTheme.violet

@@ -1,16 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zelvio.UiKit
 
 // A square white header button around one symbol; `tooltip` names it (tooltips themselves are never shown).
-T.AbstractButton {
+VeskButtonBase {
     id: button
     property string symbol
     property string tooltip
 
     implicitWidth: 46
     implicitHeight: 46
-    Accessible.role: Accessible.Button
+    focusRadius: 14
     Accessible.name: tooltip
 
     background: Rectangle {

@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Templates as T
 
 // A round tap target around one symbol; the tooltip text doubles as the accessible name.
-T.AbstractButton {
+VeskButtonBase {
     id: button
     property string symbol
     property real iconSize: 22
@@ -11,7 +10,9 @@ T.AbstractButton {
 
     implicitWidth: 40
     implicitHeight: 40
-    Accessible.role: Accessible.Button
+    // A tap leaves the keyboard focus where it was: tapping the eye beside a field keeps typing in the field.
+    focusPolicy: Qt.TabFocus
+    focusRadius: width / 2
     Accessible.name: tooltip
 
     background: Rectangle {

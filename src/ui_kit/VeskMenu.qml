@@ -5,6 +5,21 @@ import QtQuick.Controls
 Menu {
     id: menu
     padding: 6
+
+    VeskBackKeys {
+        popup: menu
+        onActivated: menu.close()
+    }
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        currentIndex: menu.currentIndex
+        interactive: false
+        focus: true
+        // A Menu closes on a lone Alt for a menu bar's mnemonics; there is none, and Alt+Left must close the menu
+        // alone rather than the page under it.
+        Keys.onPressed: event => event.accepted = event.key === Qt.Key_Alt
+    }
     background: Item {
         implicitWidth: 168
         VeskSoftShadow {

@@ -6,6 +6,7 @@ MenuItem {
     property string symbol
     implicitHeight: 46
     leftPadding: 14
+    Accessible.name: text
     background: Rectangle {
         radius: VeskTheme.smallRadius
         color: item.highlighted || item.down ? VeskTheme.withAlpha(VeskTheme.violet, 0.08) : "transparent"

@@ -36,6 +36,7 @@ SettingsSurface {
         EnterKey.type: Qt.EnterKeySearch
         background: null
         selectByMouse: true
+        Accessible.name: placeholderText
     }
     VeskIconButton {
         id: clear

@@ -1,8 +1,7 @@
 import QtQuick
-import QtQuick.Templates as T
 
 // A quiet button: violet text on nothing.
-T.Button {
+VeskButtonBase {
     id: button
     implicitWidth: Math.max(64, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding

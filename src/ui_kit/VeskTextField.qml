@@ -24,7 +24,7 @@ Column {
         height: 52
         radius: VeskTheme.tileRadius
         color: VeskTheme.panel
-        border.width: input.activeFocus ? 1.5 : 1
+        border.width: input.activeFocus ? 2 : 1
         border.color: field.problem.length > 0 ? VeskTheme.fieldProblem
                     : input.activeFocus ? VeskTheme.violet : VeskTheme.stroke
 

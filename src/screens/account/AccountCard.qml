@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Zelvio.Screens
 import Zelvio.State
 import Zelvio.UiKit
@@ -119,7 +118,7 @@ Item {
                 border.width: 1
                 border.color: VeskTheme.withAlpha(card.normalAccent, 0.16)
 
-                T.AbstractButton {
+                VeskButtonBase {
                     id: codeButton
                     objectName: "codeButton"
                     anchors.left: parent.left
@@ -128,7 +127,7 @@ Item {
                     anchors.rightMargin: 8
                     height: parent.height
                     enabled: cardState.codeAvailable
-                    Accessible.role: Accessible.Button
+                    focusRadius: VeskTheme.smallRadius
                     Accessible.name: cardState.masked ? "Reveal code" : "Copy code"
                     onClicked: cardState.masked ? cardState.reveal() : card.copy()
 

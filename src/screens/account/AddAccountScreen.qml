@@ -132,6 +132,9 @@ SettingsPageScaffold {
                 Column {
                     id: form
                     width: parent.width
+                    // Enter in a field presses the save button.
+                    Keys.onReturnPressed: saveButton.pressFromKeyboard()
+                    Keys.onEnterPressed: saveButton.pressFromKeyboard()
 
                     VeskTextField {
                         id: issuerField
@@ -207,6 +210,7 @@ SettingsPageScaffold {
                     }
                     Item { width: 1; height: 20 }
                     VeskFilledButton {
+                        id: saveButton
                         objectName: "saveButton"
                         width: parent.width
                         enabled: !editor.busy

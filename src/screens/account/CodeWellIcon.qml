@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zelvio.UiKit
 
 // A 32 x 32 button of the code well: an 18-unit symbol on a rounded tint of the accent.
-T.AbstractButton {
+VeskButtonBase {
     id: button
     property string symbol
     property string tooltip
@@ -11,7 +10,7 @@ T.AbstractButton {
 
     implicitWidth: 32
     implicitHeight: 32
-    Accessible.role: Accessible.Button
+    focusRadius: 10
     Accessible.name: tooltip
 
     background: Rectangle {

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zelvio.UiKit
 
 // One numbered step of the how-to card.
-T.AbstractButton {
+VeskButtonBase {
     id: step
     property int number
     property string title
@@ -12,7 +11,7 @@ T.AbstractButton {
     property color iconColor
 
     implicitHeight: implicitContentHeight + 20
-    Accessible.role: Accessible.Button
+    focusRadius: VeskTheme.tileRadius
     Accessible.name: number + " · " + title
 
     background: Rectangle {

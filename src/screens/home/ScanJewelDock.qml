@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import QtQuick.Templates as T
 import Zelvio.UiKit
 
 // The round scan-to-sign-in button docked at the bottom, inside a ring that turns every 2.4 s (standing still when
@@ -70,13 +69,13 @@ Item {
             }
         }
 
-        T.AbstractButton {
+        VeskButtonBase {
             id: button
             objectName: "scanButton"
             anchors.centerIn: parent
             width: 74
             height: 74
-            Accessible.role: Accessible.Button
+            focusRadius: 37
             Accessible.name: "Scan to sign-in"
             onClicked: dock.scan()
 

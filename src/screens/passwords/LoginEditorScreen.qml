@@ -59,6 +59,9 @@ SettingsPageScaffold {
 
             SettingsCard {
                 width: parent.width
+                // Enter in a one-line field presses the save button; the note takes it as a new line.
+                Keys.onReturnPressed: saveButton.pressFromKeyboard()
+                Keys.onEnterPressed: saveButton.pressFromKeyboard()
 
                 FieldSlot {
                     VeskTextField {
@@ -100,15 +103,24 @@ SettingsPageScaffold {
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             anchors.bottomMargin: 6
+                            // Tab walks the fields first: the note leads here, then on to the save button.
                             VeskIconButton {
+                                id: showButton
                                 objectName: "showPasswordButton"
+                                focusPolicy: Qt.NoFocus
+                                KeyNavigation.tab: generateButton
+                                KeyNavigation.backtab: noteInput
                                 symbol: editor.obscured ? VeskIcons.visibility : VeskIcons.visibilityOff
                                 iconColor: VeskTheme.muted
                                 tooltip: editor.obscured ? "Show" : "Hide"
                                 onClicked: editor.obscured = !editor.obscured
                             }
                             VeskIconButton {
+                                id: generateButton
                                 objectName: "generatePasswordButton"
+                                focusPolicy: Qt.NoFocus
+                                KeyNavigation.tab: saveButton
+                                KeyNavigation.backtab: showButton
                                 symbol: VeskIcons.dice
                                 iconColor: VeskTheme.muted
                                 tooltip: "Generate"
@@ -149,7 +161,7 @@ SettingsPageScaffold {
                                     + noteInput.bottomPadding
                             radius: VeskTheme.tileRadius
                             color: VeskTheme.panel
-                            border.width: noteInput.activeFocus ? 1.5 : 1
+                            border.width: noteInput.activeFocus ? 2 : 1
                             border.color: noteInput.activeFocus ? VeskTheme.violet : VeskTheme.stroke
 
                             Flickable {
@@ -172,6 +184,8 @@ SettingsPageScaffold {
                                     selectByMouse: true
                                     text: editor.initialNote
                                     Accessible.name: "Note (optional)"
+                                    // Tab leaves the note rather than typing a tab.
+                                    Keys.onTabPressed: showButton.forceActiveFocus(Qt.TabFocusReason)
                                 }
                             }
                             FontMetrics {
@@ -184,10 +198,12 @@ SettingsPageScaffold {
             }
 
             VeskFilledButton {
+                id: saveButton
                 objectName: "saveLoginButton"
                 width: parent.width
                 enabled: !editor.saving
                 text: editor.saveText
+                KeyNavigation.backtab: generateButton
                 onClicked: editor.save(titleField.text, usernameField.text, passwordField.text, urlField.text,
                                        noteInput.text)
             }

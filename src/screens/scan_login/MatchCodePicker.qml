@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import Zelvio.UiKit
 
 // The four match codes in two columns; the user taps the one the website shows.
@@ -24,14 +23,13 @@ Item {
 
         Repeater {
             model: picker.choices
-            T.AbstractButton {
+            VeskButtonBase {
                 id: tile
                 required property string modelData
                 readonly property bool selected: modelData === picker.selectedCode
                 objectName: "matchCode" + modelData
                 width: picker.tileWidth
                 height: 56
-                Accessible.role: Accessible.Button
                 Accessible.name: "Match code " + modelData
                 Accessible.checkable: true
                 Accessible.checked: selected

@@ -26,6 +26,11 @@ Dialog {
     onAccepted: dialog.passphraseEntered(field.text)
     onClosed: field.text = ""
 
+    VeskBackKeys {
+        popup: dialog
+        onActivated: dialog.reject()
+    }
+
     background: Item {
         VeskSoftShadow {
             anchors.fill: parent
