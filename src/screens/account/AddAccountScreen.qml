@@ -51,6 +51,7 @@ SettingsPageScaffold {
         objectName: "picturePicker"
         title: "Choose code image"
         nameFilters: editor.pictureNameFilters
+        currentFolder: UserFolders.pictures()
         onAccepted: editor.decodePicture(selectedFile)
     }
 
