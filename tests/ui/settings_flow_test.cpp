@@ -404,12 +404,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
         QVERIFY(app.tap("settingsButton"));
 
-        QVERIFY(tapRow(app, "exportRow"));
-        QVERIFY(typePassphrase(app, "correct horse battery staple"));
-        QVERIFY(app.tap("passphraseContinueButton"));
-        QObject* saveDialog = app.window->findChild<QObject*>("exportSaveDialog");
+        QObject* saveDialog = openTheSaveDialog(app);
         QVERIFY(saveDialog != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return saveDialog->property("visible").toBool(); }, 20000));
         QCOMPARE(saveDialog->property("title").toString(), QString("Save encrypted Zelvio export"));
         QCOMPARE(saveDialog->property("selectedFile").toUrl().fileName(), QString("zelvio-backup.zlx"));
         saveAs(app, saveDialog, file);
