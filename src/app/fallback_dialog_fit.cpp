@@ -24,7 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &window_ || event->type() != QEvent::ChildAdded) return false;
         QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (!child->inherits("QQuickFileDialogImpl") && !child->inherits("QQuickFolderDialogImpl")) return false;
+        if (!child->inherits("QQuickFileDialogImpl")) return false;
         if (!dialogs_.contains(child)) {
             dialogs_.append(child);
             putButtonsOnTheirOwnRow(*child);
@@ -50,7 +50,7 @@ private:
             QQmlProperty(buttons, QStringLiteral("Layout.row"), context).write(2);
             QQmlProperty(buttons, QStringLiteral("Layout.column"), context).write(0);
             QQmlProperty(buttons, QStringLiteral("Layout.columnSpan"), context).write(3);
-            QQmlProperty(buttons, QStringLiteral("Layout.alignment"), context).write(int(Qt::AlignRight));
+            QQmlProperty(buttons, QStringLiteral("Layout.alignment"), context).write(static_cast<int>(Qt::AlignRight));
         }
     }
 

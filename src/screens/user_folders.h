@@ -29,7 +29,8 @@ public:
     Q_INVOKABLE static QUrl documentsForSaving();
     // The documents folder when it is there, else the home folder.
     Q_INVOKABLE static QUrl documents();
-    // The pictures folder when it is there, else the home folder. Never created: choosing a picture needs one.
+    // The pictures folder when it is there, else the home folder. Never created: an empty folder has no picture to
+    // choose.
     Q_INVOKABLE static QUrl pictures();
     // The file Qt's own save dialog chose. It appends whatever the user typed to its folder and a '/', an absolute
     // path too ("/home/ann/Documents//tmp/x.zlx"); the typed path is what the user meant.
