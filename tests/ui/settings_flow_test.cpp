@@ -142,6 +142,13 @@ QString passphraseFieldText(App& app) {
     return input == nullptr ? QStringLiteral("<no field>") : input->property("text").toString();
 }
 
+// Opens the settings page once the vault has been read.
+bool openSettingsOnceLoaded(App& app) {
+    return app.window != nullptr &&
+           QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }) &&
+           app.tap("settingsButton");
+}
+
 // Seals an export from its row and waits for the save dialog.
 QObject* openTheSaveDialog(App& app) {
     if (!tapRow(app, "exportRow") || !typePassphrase(app, "correct horse battery staple") ||
@@ -308,9 +315,7 @@ private slots:
         const QString home = QString::fromStdString(user.home().string());
         const QString documents = QString::fromStdString((user.home() / "papers").string());
         App app(kTime, {sampleAccount()});
-        QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
-        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(openSettingsOnceLoaded(app));
         QObject* openDialog = app.window->findChild<QObject*>("importOpenDialog");
         QVERIFY(openDialog != nullptr);
         const auto importOpensIn = [&](const QString& folder) {
@@ -338,9 +343,7 @@ private slots:
         testing::TempDir elsewhere;
         const std::filesystem::path file = elsewhere.path() / "typed.zlx";
         App app(kTime, {sampleAccount()});
-        QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
-        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(openSettingsOnceLoaded(app));
         QObject* saveDialog = openTheSaveDialog(app);
         QVERIFY(saveDialog != nullptr);
         QQuickItem* name = app.shown("fileNameTextField");
@@ -363,9 +366,8 @@ private slots:
         std::ofstream(user.home() / "Documents" / "zelvio-backup-2026-11-04.zlx") << std::string(1536, 'x');
         App app(kTime, {sampleAccount()});
         QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
         app.window->resize(360, 640);
-        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(openSettingsOnceLoaded(app));
         QVERIFY(openTheSaveDialog(app) != nullptr);
         QObject* dialog = openFallbackDialog(app);
         QVERIFY(dialog != nullptr);
@@ -400,9 +402,7 @@ private slots:
         testing::TempDir files;
         const std::filesystem::path file = files.path() / "zelvio-backup.zlx";
         App app(kTime, {sampleAccount()});
-        QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
-        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(openSettingsOnceLoaded(app));
 
         QObject* saveDialog = openTheSaveDialog(app);
         QVERIFY(saveDialog != nullptr);
