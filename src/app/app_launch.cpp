@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
+#include "app/fallback_dialog_fit.h"
 #include "qml_plugins.h"
 #include "ui_kit/fonts.h"
 
@@ -26,6 +28,7 @@ void prepareApplication() {
 void loadMainWindow(QQmlApplicationEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Zelvio/App/Main.qml")));
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0))) fitFallbackFileDialogs(*window);
 }
 
 }  // namespace zelvio

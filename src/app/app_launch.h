@@ -12,7 +12,8 @@ void preferPortalDialogs();
 // look itself) and the bundled fonts. Call right after creating the QGuiApplication.
 void prepareApplication();
 
-// Opens the root window in `engine`. AppState::setInstance must have been called.
+// Opens the root window in `engine`, with Qt's own file dialogs filling it. AppState::setInstance must have been
+// called.
 void loadMainWindow(QQmlApplicationEngine& engine);
 
 }  // namespace zelvio

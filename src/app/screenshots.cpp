@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -348,6 +350,65 @@ std::function<bool(QQuickWindow&)> editingLogin(const char* title) {
     };
 }
 
+// The user's documents and pictures folders, in a home of their own inside `scratch` with a few files of fixed
+// dates, so the file dialogs show the same listing on every run and the real folders are never touched. The home
+// is nested deep enough that the dialogs' folder bar, which shows a path's end, never reaches the random part.
+bool withSampleUserFolders(const QTemporaryDir& scratch) {
+    const QDir home(scratch.filePath(QStringLiteral("sandbox/var/home/alex.morgan")));
+    const std::filesystem::path root = home.path().toStdString();
+    std::error_code error;
+    for (const char* folder : {".config", "Documents/Archive", "Pictures/Screenshots"}) {
+        std::filesystem::create_directories(root / folder, error);
+    }
+    std::ofstream(root / ".config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+    for (const char* file :
+         {"Documents/zelvio-backup-2026-11-04.zlx", "Documents/zelvio-backup-before-moving-to-the-new-phone.zlx",
+          "Pictures/IMG_20261104_183012.jpg", "Pictures/circle.png"}) {
+        std::ofstream(root / file) << std::string(1536, '\0');
+    }
+    // Written last: each file written above changed its folder's date.
+    const auto modified = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(kCalmTime)) -
+                                                            std::chrono::days(45));
+    for (const char* entry : {"Documents/Archive", "Documents/zelvio-backup-2026-11-04.zlx",
+                              "Documents/zelvio-backup-before-moving-to-the-new-phone.zlx", "Pictures/Screenshots",
+                              "Pictures/IMG_20261104_183012.jpg", "Pictures/circle.png"}) {
+        std::filesystem::last_write_time(root / entry, modified, error);
+        if (error) return false;
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    return true;
+}
+
+// Seals an export from the settings page and waits for the save dialog.
+bool exportingUntilTheSaveDialog(QQuickWindow& window) {
+    if (!tap(window, "settingsButton") || !scrollingToTheEndOf("settingsScroller")(window) ||
+        !tap(window, "exportRow") || !typeInto(window, "passphraseField", "correct horse battery staple") ||
+        !tap(window, "passphraseContinueButton")) {
+        return false;
+    }
+    QObject* dialog = window.findChild<QObject*>("exportSaveDialog");
+    if (dialog == nullptr || !waitUntil([&] { return dialog->property("visible").toBool(); }, 20000)) return false;
+    pass(500);
+    return true;
+}
+
+bool openingTheImportDialog(QQuickWindow& window) {
+    if (!tap(window, "settingsButton") || !scrollingToTheEndOf("settingsScroller")(window) ||
+        !tap(window, "importRow")) {
+        return false;
+    }
+    pass(500);
+    return true;
+}
+
+bool openingThePicturePicker(QQuickWindow& window) {
+    if (!tapping({"addAccountButton", "chooseImageRow"})(window)) return false;
+    pass(500);
+    return true;
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     return {
@@ -515,6 +576,12 @@ std::vector<Shot> shots() {
              [](QQuickWindow& window) {
                  return tap(window, "settingsButton") && tabbingTo("hideCodesSwitch")(window);
              }},
+        {.name = "settings-export-save-dialog", .act = exportingUntilTheSaveDialog},
+        {.name = "settings-export-save-dialog-360x640", .act = exportingUntilTheSaveDialog, .size = {360, 640}},
+        {.name = "settings-import-dialog", .act = openingTheImportDialog},
+        {.name = "settings-import-dialog-360x640", .act = openingTheImportDialog, .size = {360, 640}},
+        {.name = "add-account-picture-picker", .act = openingThePicturePicker},
+        {.name = "add-account-picture-picker-360x640", .act = openingThePicturePicker, .size = {360, 640}},
     };
 }
 
@@ -590,6 +657,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QTemporaryDir scratch;
+    if (!zelvio::withSampleUserFolders(scratch)) {
+        std::fprintf(stderr, "screens: cannot set up the sample home in %s\n", qPrintable(scratch.path()));
+        return 1;
+    }
     int failures = 0;
     for (const zelvio::Shot& shot : zelvio::shots()) {
         if (!shot.name.contains(only)) continue;

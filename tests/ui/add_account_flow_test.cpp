@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
+#include "user_home.h"
 
 namespace zelvio {
 namespace {
@@ -89,6 +90,26 @@ private slots:
         // Masked until the settings have been read, then shown.
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1 && app.firstCardCode() == "081  804"; }, 15000));
         QVERIFY(std::filesystem::exists(picture));
+    }
+
+    // The picker opens in the pictures folder, or the home folder when there is none, which it does not make.
+    void thePickerOpensInThePicturesFolder() {
+        for (const bool picturesThere : {true, false}) {
+            const testing::UserHome user("XDG_PICTURES_DIR=\"$HOME/photos\"\n");
+            const std::filesystem::path pictures = user.home() / "photos";
+            if (picturesThere) std::filesystem::create_directories(pictures);
+            App app(kRfcTime);
+            QVERIFY(app.window != nullptr);
+            QVERIFY(app.tap("addAccountButton"));
+            QObject* picker = app.window->findChild<QObject*>("picturePicker");
+            QVERIFY(picker != nullptr);
+            QVERIFY(app.tap("chooseImageRow"));
+            QVERIFY(QTest::qWaitFor([&] { return picker->property("visible").toBool(); }));
+            QCOMPARE(picker->property("currentFolder").toUrl().toLocalFile().toStdString(),
+                     (picturesThere ? pictures : user.home()).string());
+            QCOMPARE(std::filesystem::exists(pictures), picturesThere);
+            QMetaObject::invokeMethod(picker, "reject");
+        }
     }
 
     // Every format Qt reads, its suffix in either case, and nothing else.

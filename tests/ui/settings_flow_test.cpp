@@ -15,6 +15,7 @@
 #include "security/encrypted_export.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
+#include "user_home.h"
 
 namespace zelvio {
 namespace {
@@ -146,6 +147,47 @@ QString passphraseFieldText(App& app) {
     QObject* field = app.window->findChild<QObject*>("passphraseField");
     auto* input = field == nullptr ? nullptr : field->property("input").value<QQuickItem*>();
     return input == nullptr ? QStringLiteral("<no field>") : input->property("text").toString();
+}
+
+// Opens the settings page once the vault has been read.
+bool openSettingsOnceLoaded(App& app) {
+    return app.window != nullptr &&
+           QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }) &&
+           app.tap("settingsButton");
+}
+
+// Seals an export from its row and waits for the save dialog.
+QObject* openTheSaveDialog(App& app) {
+    if (!tapRow(app, "exportRow") || !typePassphrase(app, "correct horse battery staple") ||
+        !app.tap("passphraseContinueButton")) {
+        return nullptr;
+    }
+    QObject* dialog = app.window->findChild<QObject*>("exportSaveDialog");
+    if (dialog == nullptr || !QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 20000)) {
+        return nullptr;
+    }
+    return dialog;
+}
+
+// Qt's own dialog drawn in the window, open: a popup, placed in the window's overlay.
+QObject* openFallbackDialog(App& app) {
+    for (auto* popup : app.window->findChildren<QObject*>()) {
+        if (popup->inherits("QQuickFileDialogImpl") && popup->property("visible").toBool()) return popup;
+    }
+    return nullptr;
+}
+
+QRectF popupRect(const QObject& popup) {
+    return {popup.property("x").toReal(), popup.property("y").toReal(), popup.property("width").toReal(),
+            popup.property("height").toReal()};
+}
+
+QRectF sceneRect(const QQuickItem& item) {
+    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+}
+
+QString folderOf(const QObject& dialog) {
+    return dialog.property("currentFolder").toUrl().toLocalFile();
 }
 
 }  // namespace
@@ -318,22 +360,104 @@ private slots:
         QCOMPARE(app.pages(), 2);
     }
 
+    // The import opens in the documents folder, or the home folder while there is none; the export makes the
+    // missing one and opens there.
+    void theDialogsOpenInTheDocumentsFolder() {
+        const testing::UserHome user("XDG_DOCUMENTS_DIR=\"$HOME/papers\"\n");
+        const QString home = QString::fromStdString(user.home().string());
+        const QString documents = QString::fromStdString((user.home() / "papers").string());
+        App app(kTime, {sampleAccount()});
+        QVERIFY(openSettingsOnceLoaded(app));
+        QObject* openDialog = app.window->findChild<QObject*>("importOpenDialog");
+        QVERIFY(openDialog != nullptr);
+        const auto importOpensIn = [&](const QString& folder) {
+            if (!tapRow(app, "importRow") || !QTest::qWaitFor([&] { return openDialog->property("visible").toBool(); }))
+                return false;
+            const bool there = folderOf(*openDialog) == folder;
+            QMetaObject::invokeMethod(openDialog, "reject");
+            return QTest::qWaitFor([&] { return !openDialog->property("visible").toBool(); }) && there;
+        };
+
+        QVERIFY(importOpensIn(home));
+        QVERIFY(!std::filesystem::exists(user.home() / "papers"));
+        QObject* saveDialog = openTheSaveDialog(app);
+        QVERIFY(saveDialog != nullptr);
+        QCOMPARE(folderOf(*saveDialog), documents);
+        QVERIFY(std::filesystem::is_directory(user.home() / "papers"));
+        QMetaObject::invokeMethod(saveDialog, "reject");
+        QVERIFY(QTest::qWaitFor([&] { return !saveDialog->property("visible").toBool(); }));
+        QVERIFY(importOpensIn(documents));
+    }
+
+    // An absolute path typed into the save dialog's name field is where the export goes.
+    void aTypedAbsolutePathIsWhereTheExportGoes() {
+        const testing::UserHome user;
+        testing::TempDir elsewhere;
+        const std::filesystem::path file = elsewhere.path() / "typed.zlx";
+        App app(kTime, {sampleAccount()});
+        QVERIFY(openSettingsOnceLoaded(app));
+        QObject* saveDialog = openTheSaveDialog(app);
+        QVERIFY(saveDialog != nullptr);
+        QQuickItem* name = app.shown("fileNameTextField");
+        QVERIFY(name != nullptr);
+        tapItem(*app.window, *name);
+        QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : file.string()) QTest::keyClick(app.window, key);
+        QCOMPARE(name->property("text").toString().toStdString(), file.string());
+        QMetaObject::invokeMethod(saveDialog, "accept");
+        QTRY_COMPARE_WITH_TIMEOUT(app.bottomMessage(), QString("Encrypted export saved"), 20000);
+        QVERIFY(EncryptedExport::openContents(readWholeFile(file), "correct horse battery staple").accounts.size() ==
+                1);
+    }
+
+    // Qt's own dialog fills the window at a phone's widths and follows it: its name field has room, and in the
+    // file list each size and date stay apart and inside the window.
+    void theFallbackDialogFillsTheWindow() {
+        const testing::UserHome user;
+        std::filesystem::create_directories(user.home() / "Documents");
+        std::ofstream(user.home() / "Documents" / "zelvio-backup-2026-11-04.zlx") << std::string(1536, 'x');
+        App app(kTime, {sampleAccount()});
+        QVERIFY(app.window != nullptr);
+        app.window->resize(360, 640);
+        QVERIFY(openSettingsOnceLoaded(app));
+        QVERIFY(openTheSaveDialog(app) != nullptr);
+        QObject* dialog = openFallbackDialog(app);
+        QVERIFY(dialog != nullptr);
+        for (const QSize size : {QSize(360, 640), QSize(412, 915), QSize(320, 568)}) {
+            app.window->resize(size);
+            QTRY_COMPARE(popupRect(*dialog).size(), QSizeF(size));
+            QVERIFY(std::abs(popupRect(*dialog).x()) <= 1 && std::abs(popupRect(*dialog).y()) <= 1);
+            QQuickItem* name = app.shown("fileNameTextField");
+            QVERIFY(name != nullptr);
+            QTRY_VERIFY2(name->width() >= size.width() / 2, qPrintable(QString::number(name->width())));
+            QVERIFY(sceneRect(*name).right() <= size.width());
+            QVERIFY(QTest::qWaitFor([&] { return app.shown("fileDialogDelegate0") != nullptr; }));
+            QQuickItem* row = app.shown("fileDialogDelegate0");
+            // The size and the date under the file's name.
+            QList<QQuickItem*> details;
+            for (auto* item : row->findChildren<QQuickItem*>()) {
+                const QList<QQuickItem*> texts = item->childItems();
+                if (texts.size() == 2 && texts[0]->inherits("QQuickText") && texts[1]->inherits("QQuickText"))
+                    details = texts;
+            }
+            QCOMPARE(details.size(), 2);
+            const QRectF bytes = sceneRect(*details[0]);
+            const QRectF date = sceneRect(*details[1]);
+            QVERIFY2(bytes.right() < date.left(), qPrintable(details[1]->property("text").toString()));
+            QVERIFY(date.right() <= size.width());
+        }
+    }
+
     // Both flows from their rows: the export saved where the save dialog says, then imported back over a changed
     // vault.
     void exportAndImportFromTheRows() {
         testing::TempDir files;
         const std::filesystem::path file = files.path() / "zelvio-backup.zlx";
         App app(kTime, {sampleAccount()});
-        QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.state->accounts().status() == ListNotifier::Loaded; }));
-        QVERIFY(app.tap("settingsButton"));
+        QVERIFY(openSettingsOnceLoaded(app));
 
-        QVERIFY(tapRow(app, "exportRow"));
-        QVERIFY(typePassphrase(app, "correct horse battery staple"));
-        QVERIFY(app.tap("passphraseContinueButton"));
-        QObject* saveDialog = app.window->findChild<QObject*>("exportSaveDialog");
+        QObject* saveDialog = openTheSaveDialog(app);
         QVERIFY(saveDialog != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return saveDialog->property("visible").toBool(); }, 20000));
         QCOMPARE(saveDialog->property("title").toString(), QString("Save encrypted Zelvio export"));
         QCOMPARE(saveDialog->property("selectedFile").toUrl().fileName(), QString("zelvio-backup.zlx"));
         saveAs(app, saveDialog, file);

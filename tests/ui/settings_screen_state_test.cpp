@@ -13,11 +13,13 @@
 
 #include "base/errors.h"
 #include "screens/settings/settings_screen_state.h"
+#include "ui_kit/user_folders.h"
 #include "security/encrypted_export.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
 #include "unit/security/file_operations_doubles.h"
 #include "unit/state/state_test_support.h"
+#include "user_home.h"
 
 namespace zelvio {
 namespace {
@@ -287,6 +289,66 @@ private slots:
             QCOMPARE(messageAfter(profile.page, [&] { profile.page.saveExport(c.file); }).text, c.message);
             if (!c.written.isEmpty()) QVERIFY(std::filesystem::exists(c.written.toStdString()));
         }
+    }
+
+    // The save dialog starts in the documents folder, made owner-only with its missing parents when it is not there,
+    // and made again when it has gone by the time of the save; one that is not set to an absolute path or cannot be
+    // made leaves the home folder.
+    void theExportStartsInTheDocumentsFolder() {
+        struct Case {
+            const char* name;
+            std::string userDirs;
+            // Below the home; empty for the home itself.
+            std::filesystem::path folder;
+            // The first folder the export makes, when it makes any.
+            std::filesystem::path made;
+        };
+        const std::vector<Case> cases = {
+            {"no user-dirs.dirs", "", "Documents", "Documents"},
+            {"named, two levels missing", "XDG_DOCUMENTS_DIR=\"$HOME/papers/zelvio\"\n", "papers/zelvio", "papers"},
+            {"existing", "XDG_DOCUMENTS_DIR=\"$HOME/notes\"\n", "notes", {}},
+            {"relative", "XDG_DOCUMENTS_DIR=\"papers\"\n", {}, {}},
+            {"below a file", "XDG_DOCUMENTS_DIR=\"$HOME/notes.txt/Documents\"\n", {}, {}},
+        };
+        Profile profile({.accounts = {account("a1", "GitHub")}});
+        for (const Case& c : cases) {
+            const testing::UserHome user(c.userDirs);
+            writeFile(user.home() / "notes.txt", {'x'});
+            std::filesystem::create_directory(user.home() / "notes");
+            const std::filesystem::path folder = c.folder.empty() ? user.home() : user.home() / c.folder;
+            const std::filesystem::path file = folder / "zelvio-backup.zlx";
+
+            const QUrl suggested = SettingsScreenState::suggestedExportFile();
+            QCOMPARE(suggested.toLocalFile().toStdString(), file.string());
+            if (!c.made.empty()) {
+                for (const std::filesystem::path& made : {user.home() / c.made, folder}) {
+                    QVERIFY2(std::filesystem::status(made).permissions() == std::filesystem::perms::owner_all, c.name);
+                }
+                std::filesystem::remove_all(user.home() / c.made);
+            }
+            QCOMPARE(exportTo(profile, kPassphrase, file).text, QString("Encrypted export saved"));
+            QVERIFY2(EncryptedExport::openContents(readWholeFile(file), kPassphrase).accounts.size() == 1, c.name);
+        }
+    }
+
+    // Qt's own save dialog appends what was typed to its folder and a '/': an absolute path typed there is the file.
+    void aTypedAbsolutePathIsTheFile() {
+        const QUrl documents = QUrl::fromLocalFile("/home/ann/Documents");
+        struct Case {
+            QUrl selected;
+            QUrl folder;
+            QUrl file;
+        };
+        const std::vector<Case> cases = {
+            {QUrl("/home/ann/Documents//tmp/x.zlx"), documents, QUrl::fromLocalFile("/tmp/x.zlx")},
+            {QUrl("/home/ann/Documents//tmp//x.zlx"), documents, QUrl::fromLocalFile("/tmp/x.zlx")},
+            // A name, a relative path, and a file some other dialog chose, as they are.
+            {QUrl("/home/ann/Documents/x.zlx"), documents, QUrl("/home/ann/Documents/x.zlx")},
+            {QUrl("/home/ann/Documents/old/x.zlx"), documents, QUrl("/home/ann/Documents/old/x.zlx")},
+            {QUrl::fromLocalFile("/tmp/x.zlx"), documents, QUrl::fromLocalFile("/tmp/x.zlx")},
+            {QUrl("/home/ann/Documents//tmp/x.zlx"), QUrl(), QUrl("/home/ann/Documents//tmp/x.zlx")},
+        };
+        for (const Case& c : cases) QCOMPARE(UserFolders::typedFile(c.selected, c.folder), c.file);
     }
 
     // A vault that could not be read exports as an empty one rather than failing.

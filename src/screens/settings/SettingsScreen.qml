@@ -31,7 +31,7 @@ SettingsPageScaffold {
                 screenState.discardExport()
                 return
             }
-            saveDialog.selectedFile = screenState.suggestedExportFile
+            saveDialog.selectedFile = screenState.suggestedExportFile()
             saveDialog.open()
         }
     }
@@ -44,6 +44,11 @@ SettingsPageScaffold {
     function startExport() {
         passphraseDialog.importing = false
         passphraseDialog.ask("Encrypt export")
+    }
+
+    function startImport() {
+        openDialog.currentFolder = UserFolders.documents()
+        openDialog.open()
     }
 
     function continueImport(file) {
@@ -77,7 +82,7 @@ SettingsPageScaffold {
         fileMode: FileDialog.SaveFile
         nameFilters: ["Zelvio export (*.zlx)"]
         defaultSuffix: "zlx"
-        onAccepted: screenState.saveExport(selectedFile)
+        onAccepted: screenState.saveExport(UserFolders.typedFile(selectedFile, currentFolder))
         onRejected: screenState.discardExport()
     }
 
@@ -223,7 +228,7 @@ SettingsPageScaffold {
                     title: "Import encrypted vault"
                     subtitle: "Wrong passphrases and tampered files are rejected"
                     leading: SettingsPastelIcon { icon: VeskIcons.fileDownload; label: "import" }
-                    onClicked: openDialog.open()
+                    onClicked: page.startImport()
                 }
             }
             Item { width: 1; height: 20 }

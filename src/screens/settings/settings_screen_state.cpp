@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "platform/files.h"
+#include "ui_kit/user_folders.h"
 #include "security/encrypted_export.h"
 #include "state/error_description.h"
 #include "state/worker.h"
@@ -71,9 +72,9 @@ void SettingsScreenState::setLockOnBackground(bool value) {
     if (appState_) runUnawaited(appState_->settings().setLockOnBackground(value));
 }
 
-QUrl SettingsScreenState::suggestedExportFile() const {
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    return QUrl::fromLocalFile(documents.filePath(QStringLiteral("zelvio-backup.zlx")));
+QUrl SettingsScreenState::suggestedExportFile() {
+    const QDir folder(UserFolders::documentsForSaving().toLocalFile());
+    return QUrl::fromLocalFile(folder.filePath(QStringLiteral("zelvio-backup.zlx")));
 }
 
 void SettingsScreenState::sealExport(QString passphrase) {
@@ -119,7 +120,12 @@ QCoro::Task<> SettingsScreenState::saveTask(QUrl file) {
     try {
         const std::optional<std::filesystem::path> path = localPath(file);
         if (!path) throwNotLocal(file);
-        auto write = [path = *path, bytes = std::move(bytes)] { writeNewFile(path, bytes); };
+        // The folder may have gone since the dialog opened, or a portal's dialog may not have made it.
+        auto write = [path = *path, documents = userFolder(QStandardPaths::DocumentsLocation),
+                      bytes = std::move(bytes)] {
+            if (path.parent_path() == documents) createMissingDirectories(path.parent_path());
+            writeNewFile(path, bytes);
+        };
         co_await onWorker(this, std::move(write));
         if (!self) co_return;
         setBusy(false);

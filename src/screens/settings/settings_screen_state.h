@@ -27,7 +27,6 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(zelvio::AppState* appState READ appState WRITE setAppState REQUIRED)
     // A seal, write or import is under way; the rows that start one are disabled meanwhile.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QUrl suggestedExportFile READ suggestedExportFile CONSTANT)
 
 public:
     explicit SettingsScreenState(QObject* parent = nullptr);
@@ -41,14 +40,15 @@ public:
     Q_INVOKABLE void setHideCodes(bool value);
     Q_INVOKABLE void setLockOnBackground(bool value);
 
-    // Where the save dialog starts: "zelvio-backup.zlx" in the documents folder.
-    QUrl suggestedExportFile() const;
+    // Where the save dialog starts: "zelvio-backup.zlx" in the documents folder, which is created when missing (in
+    // the home folder when it cannot be).
+    Q_INVOKABLE static QUrl suggestedExportFile();
 
     // Seals the current accounts and logins (a list not loaded counts as empty) with `passphrase`, which is wiped
     // here. exportSealed() follows, or a message with the failure's full description.
     Q_INVOKABLE void sealExport(QString passphrase);
     // Writes the sealed export to `file` as a new file, never over an existing one, and flushes it; then
-    // "Encrypted export saved", or the failure's full description.
+    // "Encrypted export saved", or the failure's full description. A missing documents folder is created first.
     Q_INVOKABLE void saveExport(const QUrl& file);
     // The save dialog was cancelled: the sealed bytes are dropped without a message.
     Q_INVOKABLE void discardExport();

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace zelvio {
@@ -19,35 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) apply(name, value);
-    }
-
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (saved_.find(name) == saved_.end()) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        apply(name, value);
-    }
-
-private:
-    static void apply(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using testing::ScopedEnvironment;
 
 class ScopedUmask {
 public:
