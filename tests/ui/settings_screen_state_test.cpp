@@ -13,9 +13,9 @@
 
 #include "base/errors.h"
 #include "screens/settings/settings_screen_state.h"
-#include "ui_kit/user_folders.h"
 #include "security/encrypted_export.h"
 #include "support/sample_packets.h"
+#include "ui_kit/user_folders.h"
 #include "ui_test_main.h"
 #include "unit/security/file_operations_doubles.h"
 #include "unit/state/state_test_support.h"

@@ -11,10 +11,10 @@
 
 #include "base/errors.h"
 #include "platform/files.h"
-#include "ui_kit/user_folders.h"
 #include "security/encrypted_export.h"
 #include "state/error_description.h"
 #include "state/worker.h"
+#include "ui_kit/user_folders.h"
 
 namespace zelvio {
 namespace {
