@@ -9,17 +9,21 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_launch.h"
@@ -294,6 +298,15 @@ std::vector<AuthAccount> withoutAdminAccount() {
     return accounts;
 }
 
+// An issuer and a label too long for a card's line: the card cuts them, the edit page shows them whole.
+std::vector<AuthAccount> withLongNames() {
+    std::vector<AuthAccount> accounts = sampleAccounts();
+    accounts.insert(accounts.begin(), sample("a8", "Amalgamated Interstellar Credit Union of the Outer Rim",
+                                             "alexandra.morgan-fitzgerald@members.credit-union.example",
+                                             "GEZDGNBVGY3TQOJS"));
+    return accounts;
+}
+
 std::vector<LoginItem> sampleLogins() {
     return {
         {.id = "l1",
@@ -442,7 +455,38 @@ std::vector<Shot> shots() {
          .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
          .camera = showingASignInCircle},
         {.name = "home-list-360x640", .size = {360, 640}},
+        {.name = "home-list-long-names", .accounts = withLongNames()},
+        {.name = "edit-account-long-names",
+         .accounts = withLongNames(),
+         .act = tapping({"actionsButton", "editAction"})},
     };
+}
+
+// The pages again on smaller phones, where everything must still fit: each page at 360 x 640, and those with the
+// most side by side or the tallest columns also at 320 x 568.
+std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
+    const QStringList pages = {
+        "home-vault-error", "home-first-run", "home-first-run-scrolled-to-the-end", "home-list-scrolled-to-the-end",
+        "home-delete-dialog", "card-normal", "add-account", "add-account-field-problems", "edit-account-long-names",
+        "scanner-scanning", "scanner-no-camera", "passwords-empty", "passwords-list", "passwords-editor-edit",
+        "settings", "settings-scrolled-to-the-end", "settings-passphrase-dialog", "approval-unverified",
+        "approval-one-account", "approval-choose-account"};
+    const QStringList smallest = {"home-first-run", "home-list", "home-delete-dialog", "add-account",
+                                  "edit-account-long-names", "scanner-scanning", "scanner-no-camera",
+                                  "passwords-list", "passwords-editor-edit", "settings",
+                                  "settings-scrolled-to-the-end", "settings-passphrase-dialog",
+                                  "approval-one-account", "approval-choose-account"};
+    std::vector<Shot> sized;
+    for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
+        for (const Shot& shot : shots) {
+            if (!names.contains(shot.name)) continue;
+            Shot copy = shot;
+            copy.name += QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            copy.size = size;
+            sized.push_back(copy);
+        }
+    }
+    return sized;
 }
 
 bool render(const Shot& shot, const QDir& out) {
@@ -517,8 +561,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::vector<zelvio::Shot> shots = zelvio::shots();
+    std::ranges::move(zelvio::onSmallerPhones(shots), std::back_inserter(shots));
     int failures = 0;
-    for (const zelvio::Shot& shot : zelvio::shots()) {
+    for (const zelvio::Shot& shot : shots) {
         if (!shot.name.contains(only)) continue;
         const bool ok = zelvio::render(shot, out);
         std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(out.filePath(shot.name + ".png")));
