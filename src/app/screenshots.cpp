@@ -204,12 +204,12 @@ bool typeInto(QQuickWindow& window, const QString& name, const char* text) {
     return true;
 }
 
-// Fills the manual form of the add-account page and saves it.
+// Fills the manual form of the add-account page and saves it, scrolled down to the button as on a small phone.
 std::function<bool(QQuickWindow&)> savingTheForm(const char* issuer, const char* label, const char* secret) {
     return [=](QQuickWindow& window) {
         return tap(window, "addAccountButton") && typeInto(window, "issuerField", issuer) &&
                typeInto(window, "labelField", label) && typeInto(window, "secretField", secret) &&
-               tap(window, "saveButton");
+               scrollingToTheEndOf("addAccountScroller")(window) && tap(window, "saveButton");
     };
 }
 
@@ -424,8 +424,8 @@ std::vector<Shot> shots() {
         {.name = "settings-passphrase-dialog",
          .act =
              [](QQuickWindow& window) {
-                 return tapping({"settingsButton", "exportRow"})(window) &&
-                        typeInto(window, "passphraseField", "correct horse");
+                 return tap(window, "settingsButton") && scrollingToTheEndOf("settingsScroller")(window) &&
+                        tap(window, "exportRow") && typeInto(window, "passphraseField", "correct horse");
              }},
         {.name = "approval-loading",
          .act = approvingUntil("approvalLoading"),

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// One row of a settings card: a leading badge, a bold title over an optional two-line subtitle, and an optional
-// trailing item. Tapping the row emits clicked().
+// One row of a settings card: a leading badge, a bold title of up to two lines over an optional subtitle (two lines,
+// three on a narrow phone), and an optional trailing item. Tapping the row emits clicked().
 T.AbstractButton {
     id: tile
     property Item leading
@@ -54,13 +54,17 @@ T.AbstractButton {
                     text: tile.title
                     color: VeskTheme.ink
                     font: VeskFonts.tileTitle
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                // Always two lines high, so rows with short and long subtitles line up.
+                // At least two lines high, so rows with short and long subtitles line up; a third line only where the
+                // phone is too narrow for the text in two.
                 Item {
                     visible: tile.subtitle.length > 0
                     width: parent.width
-                    height: Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2)
+                    height: Math.max(Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2),
+                                     subtitleText.implicitHeight)
                     VeskText {
                         id: subtitleText
                         width: parent.width
@@ -69,7 +73,7 @@ T.AbstractButton {
                         font: VeskFonts.tileSubtitle
                         lineHeight: 1.35
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: 3
                         elide: Text.ElideRight
                     }
                     FontMetrics {

@@ -140,6 +140,7 @@ SettingsPageScaffold {
                         objectName: "issuerField"
                         width: parent.width
                         label: "Issuer"
+                        wraps: true
                         text: editor.initialIssuer
                         problem: editor.issuerProblem
                     }
@@ -149,6 +150,7 @@ SettingsPageScaffold {
                         objectName: "labelField"
                         width: parent.width
                         label: "Account label"
+                        wraps: true
                         text: editor.initialLabel
                         problem: editor.labelProblem
                     }

@@ -66,6 +66,7 @@ SettingsPageScaffold {
                         objectName: "loginTitleField"
                         width: parent.width
                         label: "Title"
+                        wraps: true
                         text: editor.initialTitle
                         input.placeholderText: "e.g. GitHub"
                     }
@@ -76,6 +77,7 @@ SettingsPageScaffold {
                         objectName: "loginUsernameField"
                         width: parent.width
                         label: "Username"
+                        wraps: true
                         text: editor.initialUsername
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     }
@@ -123,6 +125,7 @@ SettingsPageScaffold {
                         objectName: "loginUrlField"
                         width: parent.width
                         label: "Website (optional)"
+                        wraps: true
                         text: editor.initialUrl
                         input.placeholderText: "https://example.com"
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

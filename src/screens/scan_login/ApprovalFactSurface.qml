@@ -11,7 +11,7 @@ SettingsSurface {
     property string title
     property font titleFont: Qt.font({ family: VeskFonts.family, pixelSize: 15, weight: Font.ExtraBold })
     property string subtitle
-    property font subtitleFont: Qt.font({ family: VeskFonts.family, pixelSize: 12.5, weight: Font.DemiBold })
+    property font subtitleFont: VeskFonts.note
 
     height: Math.max(badge.height, texts.implicitHeight) + 2 * padding
 

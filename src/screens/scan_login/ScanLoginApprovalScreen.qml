@@ -212,10 +212,11 @@ SettingsPageScaffold {
             topPadding: 4
 
             VeskText {
+                objectName: "approvalOriginNote"
                 width: parent.width
                 text: "Approve only if you started this at " + approval.originHost + "."
                 color: VeskTheme.muted
-                font: Qt.font({ family: VeskFonts.family, pixelSize: 12.5, weight: Font.DemiBold })
+                font: VeskFonts.note
                 lineHeight: 1.3
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
