@@ -13,7 +13,7 @@ QtObject {
     readonly property font sectionHeading: Qt.font({ family: family, pixelSize: 17, weight: Font.ExtraBold })
     readonly property font dialogTitle: Qt.font({ family: family, pixelSize: 18, weight: Font.Bold })
     readonly property font title: Qt.font({ family: family, pixelSize: 16, weight: Font.Bold })
-    readonly property font tileTitle: between({ family: family, weight: Font.Bold, letterSpacing: -0.15 }, 15.5)
+    readonly property font tileTitle: Qt.font({ family: family, pixelSize: 16, weight: Font.Bold, letterSpacing: -0.15 })
     readonly property font groupTitle: Qt.font({ family: family, pixelSize: 15, weight: Font.ExtraBold })
 
     // Running text.
@@ -22,7 +22,9 @@ QtObject {
     readonly property font bodySmall: Qt.font({ family: family, pixelSize: 14 })
     readonly property font secondary: Qt.font({ family: family, pixelSize: 13 })
     readonly property font caption: Qt.font({ family: family, pixelSize: 12 })
-    readonly property font note: between({ family: family, weight: Font.DemiBold }, 12.5)
+    // Drawn by VeskFractionalText at noteSize.
+    readonly property font note: Qt.font({ family: family, weight: Font.DemiBold })
+    readonly property real noteSize: 12.5
 
     // Emphasis, labels and controls.
     readonly property font strong: Qt.font({ family: family, pixelSize: 14, weight: Font.Bold })
@@ -32,19 +34,10 @@ QtObject {
     readonly property font menuItem: Qt.font({ family: family, pixelSize: 15, weight: Font.Medium })
     readonly property font snack: Qt.font({ family: family, pixelSize: 14, weight: Font.Medium })
     readonly property font chip: Qt.font({ family: family, pixelSize: 12, weight: Font.Bold })
-    readonly property font choice: between({ family: family, weight: Font.DemiBold }, 11.5)
-    readonly property font choiceSelected: between({ family: family, weight: Font.ExtraBold }, 11.5)
+    readonly property font choice: Qt.font({ family: family, pixelSize: 12, weight: Font.DemiBold })
+    readonly property font choiceSelected: Qt.font({ family: family, pixelSize: 12, weight: Font.ExtraBold })
 
     // The code digits of a card and the initial in its ring.
     readonly property font codeDigits: Qt.font({ family: family, pixelSize: 28, weight: Font.ExtraBold, letterSpacing: 2 })
     readonly property font initial: Qt.font({ family: family, pixelSize: 13, weight: Font.ExtraBold })
-
-    // A font of a size between whole pixels. pixelSize, in Qt.font too, takes whole numbers only (12.5 would be
-    // drawn at 12), so the size goes in as the points Qt draws that many pixels high: at the screen's dots per
-    // inch, rounded, as Qt takes them.
-    function between(properties: var, pixels: real): font {
-        const sized = Qt.font(properties)
-        sized.pointSize = pixels * 72 / Math.round(Screen.logicalPixelDensity * 25.4)
-        return sized
-    }
 }

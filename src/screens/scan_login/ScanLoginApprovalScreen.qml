@@ -104,6 +104,7 @@ SettingsPageScaffold {
                     titleFont: Qt.font({ family: VeskFonts.family, pixelSize: 18, weight: Font.ExtraBold, letterSpacing: -0.3 })
                     subtitle: approval.originHost
                     subtitleFont: Qt.font({ family: VeskFonts.family, pixelSize: 13, weight: Font.Bold })
+                    subtitleSize: 13
                 }
                 Item { width: 1; height: 10 }
 
@@ -211,12 +212,12 @@ SettingsPageScaffold {
             anchors.bottomMargin: VeskTheme.safeBottomInset
             topPadding: 4
 
-            VeskText {
-                objectName: "approvalOriginNote"
+            VeskFractionalText {
                 width: parent.width
                 text: "Approve only if you started this at " + approval.originHost + "."
                 color: VeskTheme.muted
                 font: VeskFonts.note
+                pixelSize: VeskFonts.noteSize
                 lineHeight: 1.3
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
