@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// One row of a settings card: a leading badge, a bold title of up to two lines over an optional subtitle (two lines,
-// three on a narrow phone), and an optional trailing item. Tapping the row emits clicked().
+// One row of a settings card: a leading badge, a bold title over an optional subtitle of two lines, and an optional
+// trailing item. Title and subtitle wrap onto a third line where a narrow phone leaves too little room for two.
 T.AbstractButton {
     id: tile
     property Item leading
@@ -55,7 +55,7 @@ T.AbstractButton {
                     color: VeskTheme.ink
                     font: VeskFonts.tileTitle
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                 }
                 // At least two lines high, so rows with short and long subtitles line up; a third line only where the

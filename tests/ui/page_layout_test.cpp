@@ -206,15 +206,25 @@ private slots:
         }
     }
 
-    // "Lock when app leaves foreground" needs two lines beside its switch on a small phone, and takes them whole.
-    void aLongTileTitleWrapsToTwoLines() {
+    // On the smallest phone the settings tiles' titles and subtitles wrap instead of being cut: "Lock when app
+    // leaves foreground" takes two lines beside its switch.
+    void tileTitlesWrapInsteadOfBeingCut() {
         OpenPage settings("settings", kSmallestPhone);
         QVERIFY(settings.opened);
-        QQuickItem* title = shownText(settings.app, "Lock when app leaves foreground");
-        QVERIFY(title != nullptr);
-        QCOMPARE(title->property("lineCount").toInt(), 2);
-        QVERIFY(!title->property("truncated").toBool());
-        QVERIFY(sceneRect(*title).right() <= sceneRect(*settings.app.shown("lockOnBackgroundSwitch")).right());
+        const std::vector<QQuickItem*> tiles = shownItems(settings.app, [](QQuickItem* item) {
+            return item->metaObject()->indexOfProperty("subtitle") >= 0 && !item->property("title").isNull();
+        });
+        QVERIFY(tiles.size() >= 8);
+        for (QQuickItem* tile : tiles) {
+            for (const char* part : {"title", "subtitle"}) {
+                const QString wording = tile->property(part).toString();
+                QQuickItem* text = shownText(settings.app, wording);
+                QVERIFY2(text != nullptr && isInside(text, tile), qPrintable(wording));
+                QVERIFY2(!text->property("truncated").toBool(), qPrintable(wording));
+                QVERIFY2(sceneRect(*text).right() <= sceneRect(*tile).right(), qPrintable(wording));
+            }
+        }
+        QCOMPARE(shownText(settings.app, "Lock when app leaves foreground")->property("lineCount").toInt(), 2);
     }
 
     void theFirstRunChipsStayInsideTheirCard_data() {
