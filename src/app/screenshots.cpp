@@ -301,9 +301,9 @@ std::vector<AuthAccount> withoutAdminAccount() {
 // An issuer and a label too long for a card's line: the card cuts them, the edit page shows them whole.
 std::vector<AuthAccount> withLongNames() {
     std::vector<AuthAccount> accounts = sampleAccounts();
-    accounts.insert(accounts.begin(), sample("a8", "Amalgamated Interstellar Credit Union of the Outer Rim",
-                                             "alexandra.morgan-fitzgerald@members.credit-union.example",
-                                             "GEZDGNBVGY3TQOJS"));
+    accounts.insert(accounts.begin(),
+                    sample("a8", "Amalgamated Interstellar Credit Union of the Outer Rim",
+                           "alexandra.morgan-fitzgerald@members.credit-union.example", "GEZDGNBVGY3TQOJS"));
     return accounts;
 }
 
@@ -465,17 +465,40 @@ std::vector<Shot> shots() {
 // The pages again on smaller phones, where everything must still fit: each page at 360 x 640, and those with the
 // most side by side or the tallest columns also at 320 x 568.
 std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
-    const QStringList pages = {
-        "home-vault-error", "home-first-run", "home-first-run-scrolled-to-the-end", "home-list-scrolled-to-the-end",
-        "home-delete-dialog", "card-normal", "add-account", "add-account-field-problems", "edit-account-long-names",
-        "scanner-scanning", "scanner-no-camera", "passwords-empty", "passwords-list", "passwords-editor-edit",
-        "settings", "settings-scrolled-to-the-end", "settings-passphrase-dialog", "approval-unverified",
-        "approval-one-account", "approval-choose-account"};
-    const QStringList smallest = {"home-first-run", "home-list", "home-delete-dialog", "add-account",
-                                  "edit-account-long-names", "scanner-scanning", "scanner-no-camera",
-                                  "passwords-list", "passwords-editor-edit", "settings",
-                                  "settings-scrolled-to-the-end", "settings-passphrase-dialog",
-                                  "approval-one-account", "approval-choose-account"};
+    const QStringList pages = {"home-vault-error",
+                               "home-first-run",
+                               "home-first-run-scrolled-to-the-end",
+                               "home-list-scrolled-to-the-end",
+                               "home-delete-dialog",
+                               "card-normal",
+                               "add-account",
+                               "add-account-field-problems",
+                               "edit-account-long-names",
+                               "scanner-scanning",
+                               "scanner-no-camera",
+                               "passwords-empty",
+                               "passwords-list",
+                               "passwords-editor-edit",
+                               "settings",
+                               "settings-scrolled-to-the-end",
+                               "settings-passphrase-dialog",
+                               "approval-unverified",
+                               "approval-one-account",
+                               "approval-choose-account"};
+    const QStringList smallest = {"home-first-run",
+                                  "home-list",
+                                  "home-delete-dialog",
+                                  "add-account",
+                                  "edit-account-long-names",
+                                  "scanner-scanning",
+                                  "scanner-no-camera",
+                                  "passwords-list",
+                                  "passwords-editor-edit",
+                                  "settings",
+                                  "settings-scrolled-to-the-end",
+                                  "settings-passphrase-dialog",
+                                  "approval-one-account",
+                                  "approval-choose-account"};
     std::vector<Shot> sized;
     for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
         for (const Shot& shot : shots) {

@@ -25,8 +25,7 @@ const QSize kSmallestPhone{320, 568};
 
 // The account a scanned sign-in may be approved with.
 AuthAccount adminAccount() {
-    return AuthAccount{
-        .id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32};
+    return AuthAccount{.id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32};
 }
 
 QRectF sceneRect(const QQuickItem& item) {
@@ -97,8 +96,7 @@ struct OpenPage {
         } else if (page == "add account") {
             opened = reach({"addAccountButton"}, "addAccountScroller");
         } else if (page == "approval") {
-            app.camera->queueCapture(
-                ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
+            app.camera->queueCapture(ScriptedCameraPlatform::Capture::of(testing::circlePng(testing::signInPacket())));
             opened = reach({"scanButton"}, "approvalBody");
         }
         QQuickTest::qWaitForPolish(app.window);
@@ -165,9 +163,8 @@ private slots:
         OpenPage settings("settings", kPhone);
         App& app = settings.app;
         QVERIFY(settings.opened);
-        QQuickItem* back = shownItems(app, [](QQuickItem* item) {
-                               return item->property("tooltip").toString() == "Back";
-                           }).front();
+        QQuickItem* back =
+            shownItems(app, [](QQuickItem* item) { return item->property("tooltip").toString() == "Back"; }).front();
         const QPoint arrow = sceneRect(*back).center().toPoint();
         dragToTheEnd(app, *app.shown("settingsScroller"));
         QVERIFY(app.shown("settingsScroller")->property("contentY").toReal() > 0);
@@ -181,8 +178,8 @@ private slots:
     void noTextLiesUnderAHeaderButton_data() {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QSize>("size");
-        for (const char* page : {"home", "first run", "settings", "passwords", "login editor", "add account",
-                                 "approval"}) {
+        for (const char* page :
+             {"home", "first run", "settings", "passwords", "login editor", "add account", "approval"}) {
             for (const QSize size : {kSmallPhone, kSmallestPhone}) {
                 QTest::addRow("%s at %dx%d", page, size.width(), size.height()) << QByteArray(page) << size;
             }
@@ -199,9 +196,9 @@ private slots:
         for (QQuickItem* text : shownItems(opened.app, isText)) {
             for (QQuickItem* button : buttons) {
                 if (isInside(text, button)) continue;
-                QVERIFY2(!sceneRect(*text).intersects(sceneRect(*button)),
-                         qPrintable(text->property("text").toString() + " under " +
-                                    button->property("tooltip").toString()));
+                QVERIFY2(
+                    !sceneRect(*text).intersects(sceneRect(*button)),
+                    qPrintable(text->property("text").toString() + " under " + button->property("tooltip").toString()));
             }
         }
     }
@@ -302,9 +299,10 @@ private slots:
             return QFontMetricsF(font).horizontalAdvance(text);
         };
         const qreal quarter = (widthAt(13) - widthAt(12)) / 4;
-        QVERIFY2(shown > widthAt(12) + quarter && shown < widthAt(13) - quarter,
-                 qPrintable(QStringLiteral("%1 wide; %2 at 12 pixels, %3 at 13").arg(shown).arg(widthAt(12)).arg(
-                     widthAt(13))));
+        QVERIFY2(
+            shown > widthAt(12) + quarter && shown < widthAt(13) - quarter,
+            qPrintable(
+                QStringLiteral("%1 wide; %2 at 12 pixels, %3 at 13").arg(shown).arg(widthAt(12)).arg(widthAt(13))));
     }
 };
 
