@@ -462,11 +462,10 @@ std::vector<Shot> shots() {
     };
 }
 
-// The pages again on smaller phones, where everything must still fit: each page at 360 x 640, and those with the
-// most side by side or the tallest columns also at 320 x 568.
+// The pages again on smaller phones, where everything must still fit: each page and its fullest states at 360 x 640,
+// and those with the most side by side or the tallest columns also at 320 x 568.
 std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
-    const QStringList pages = {"home-vault-error",
-                               "home-first-run",
+    const QStringList pages = {"home-first-run",
                                "home-first-run-scrolled-to-the-end",
                                "home-list-scrolled-to-the-end",
                                "home-delete-dialog",
@@ -476,13 +475,11 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                "edit-account-long-names",
                                "scanner-scanning",
                                "scanner-no-camera",
-                               "passwords-empty",
                                "passwords-list",
                                "passwords-editor-edit",
                                "settings",
                                "settings-scrolled-to-the-end",
                                "settings-passphrase-dialog",
-                               "approval-unverified",
                                "approval-one-account",
                                "approval-choose-account"};
     const QStringList smallest = {"home-first-run",
