@@ -9,19 +9,23 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_launch.h"
@@ -215,12 +219,12 @@ bool typeInto(QQuickWindow& window, const QString& name, const char* text) {
     return true;
 }
 
-// Fills the manual form of the add-account page and saves it.
+// Fills the manual form of the add-account page and saves it, scrolled down to the button as on a small phone.
 std::function<bool(QQuickWindow&)> savingTheForm(const char* issuer, const char* label, const char* secret) {
     return [=](QQuickWindow& window) {
         return tap(window, "addAccountButton") && typeInto(window, "issuerField", issuer) &&
                typeInto(window, "labelField", label) && typeInto(window, "secretField", secret) &&
-               tap(window, "saveButton");
+               scrollingToTheEndOf("addAccountScroller")(window) && tap(window, "saveButton");
     };
 }
 
@@ -306,6 +310,15 @@ std::vector<AuthAccount> withSecondAdminAccount() {
 std::vector<AuthAccount> withoutAdminAccount() {
     std::vector<AuthAccount> accounts = sampleAccounts();
     std::erase_if(accounts, [](const AuthAccount& account) { return account.issuer == "Zelvio Admin"; });
+    return accounts;
+}
+
+// An issuer and a label too long for a card's line: the card cuts them, the edit page shows them whole.
+std::vector<AuthAccount> withLongNames() {
+    std::vector<AuthAccount> accounts = sampleAccounts();
+    accounts.insert(accounts.begin(),
+                    sample("a8", "Amalgamated Interstellar Credit Union of the Outer Rim",
+                           "alexandra.morgan-fitzgerald@members.credit-union.example", "GEZDGNBVGY3TQOJS"));
     return accounts;
 }
 
@@ -485,8 +498,8 @@ std::vector<Shot> shots() {
         {.name = "settings-passphrase-dialog",
          .act =
              [](QQuickWindow& window) {
-                 return tapping({"settingsButton", "exportRow"})(window) &&
-                        typeInto(window, "passphraseField", "correct horse");
+                 return tap(window, "settingsButton") && scrollingToTheEndOf("settingsScroller")(window) &&
+                        tap(window, "exportRow") && typeInto(window, "passphraseField", "correct horse");
              }},
         {.name = "approval-loading",
          .act = approvingUntil("approvalLoading"),
@@ -515,7 +528,6 @@ std::vector<Shot> shots() {
         {.name = "approval-approved",
          .act = approvingUntil("approvalBody", {"matchCode47", "approveButton"}),
          .camera = showingASignInCircle},
-        {.name = "home-list-360x640", .size = {360, 640}},
         // The settings could not be read at start; the keyring is unlocked and the settings page reads them again.
         {.name = "settings-read-retried",
          .keyring = {{kHideCodesKey, "0"}},
@@ -577,12 +589,65 @@ std::vector<Shot> shots() {
                  return tap(window, "settingsButton") && tabbingTo("hideCodesSwitch")(window);
              }},
         {.name = "settings-export-save-dialog", .act = exportingUntilTheSaveDialog},
-        {.name = "settings-export-save-dialog-360x640", .act = exportingUntilTheSaveDialog, .size = {360, 640}},
         {.name = "settings-import-dialog", .act = openingTheImportDialog},
-        {.name = "settings-import-dialog-360x640", .act = openingTheImportDialog, .size = {360, 640}},
         {.name = "add-account-picture-picker", .act = openingThePicturePicker},
-        {.name = "add-account-picture-picker-360x640", .act = openingThePicturePicker, .size = {360, 640}},
+        {.name = "home-list-long-names", .accounts = withLongNames()},
+        {.name = "edit-account-long-names",
+         .accounts = withLongNames(),
+         .act = tapping({"actionsButton", "editAction"})},
     };
+}
+
+// The pages again on smaller phones, where everything must still fit: each page and its fullest states at 360 x 640,
+// and those with the most side by side or the tallest columns also at 320 x 568.
+std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
+    const QStringList pages = {"home-first-run",
+                               "home-first-run-scrolled-to-the-end",
+                               "home-list",
+                               "home-list-scrolled-to-the-end",
+                               "home-delete-dialog",
+                               "card-normal",
+                               "add-account",
+                               "add-account-field-problems",
+                               "edit-account-long-names",
+                               "scanner-scanning",
+                               "scanner-no-camera",
+                               "passwords-list",
+                               "passwords-editor-edit",
+                               "settings",
+                               "settings-scrolled-to-the-end",
+                               "settings-passphrase-dialog",
+                               "settings-export-save-dialog",
+                               "settings-import-dialog",
+                               "add-account-picture-picker",
+                               "edit-account-masked",
+                               "approval-one-account",
+                               "approval-choose-account"};
+    const QStringList smallest = {"home-first-run",
+                                  "home-list",
+                                  "home-delete-dialog",
+                                  "add-account",
+                                  "edit-account-long-names",
+                                  "scanner-scanning",
+                                  "scanner-no-camera",
+                                  "passwords-list",
+                                  "passwords-editor-edit",
+                                  "settings",
+                                  "settings-scrolled-to-the-end",
+                                  "settings-passphrase-dialog",
+                                  "approval-one-account",
+                                  "approval-choose-account"};
+    std::vector<Shot> sized;
+    for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
+        for (const Shot& shot : shots) {
+            if (!names.contains(shot.name)) continue;
+            Shot copy = shot;
+            copy.name += QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            copy.size = size;
+            sized.push_back(copy);
+        }
+    }
+    return sized;
 }
 
 bool render(const Shot& shot, const QDir& out) {
@@ -662,8 +727,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "screens: cannot set up the sample home in %s\n", qPrintable(scratch.path()));
         return 1;
     }
+    std::vector<zelvio::Shot> shots = zelvio::shots();
+    std::ranges::move(zelvio::onSmallerPhones(shots), std::back_inserter(shots));
     int failures = 0;
-    for (const zelvio::Shot& shot : zelvio::shots()) {
+    for (const zelvio::Shot& shot : shots) {
         if (!shot.name.contains(only)) continue;
         const bool ok = zelvio::render(shot, out);
         std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(out.filePath(shot.name + ".png")));

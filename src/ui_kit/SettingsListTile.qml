@@ -1,7 +1,7 @@
 import QtQuick
 
-// One row of a settings card: a leading badge, a bold title over an optional two-line subtitle, and an optional
-// trailing item. Tapping the row emits clicked().
+// One row of a settings card: a leading badge, a bold title over an optional subtitle of two lines, and an optional
+// trailing item. Title and subtitle wrap onto a third line where a narrow phone leaves too little room for two.
 VeskButtonBase {
     id: tile
     property Item leading
@@ -56,13 +56,17 @@ VeskButtonBase {
                     text: tile.title
                     color: VeskTheme.ink
                     font: VeskFonts.tileTitle
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                 }
-                // Always two lines high, so rows with short and long subtitles line up.
+                // At least two lines high, so rows with short and long subtitles line up; a third line only where the
+                // phone is too narrow for the text in two.
                 Item {
                     visible: tile.subtitle.length > 0
                     width: parent.width
-                    height: Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2)
+                    height: Math.max(Math.ceil(subtitleMetrics.height * subtitleText.lineHeight * 2),
+                                     subtitleText.implicitHeight)
                     VeskText {
                         id: subtitleText
                         width: parent.width
@@ -71,7 +75,7 @@ VeskButtonBase {
                         font: VeskFonts.tileSubtitle
                         lineHeight: 1.35
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: 3
                         elide: Text.ElideRight
                     }
                     FontMetrics {

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // A settings-like page: the ambient wash, a transparent bar with a back arrow that pops the page, the title and
-// optional actions, and the body below the bar.
+// optional actions, and the body below the bar. A scrolled body is cut at the bar and the bar stays above it, so
+// the back arrow takes the taps over a row that has scrolled beneath it.
 Page {
     id: scaffold
     default property alias body: bodyHolder.data
@@ -19,6 +20,7 @@ Page {
 
     Item {
         id: bar
+        z: 1
         width: parent.width
         height: VeskTheme.headerHeight
 
@@ -55,5 +57,6 @@ Page {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        clip: true
     }
 }

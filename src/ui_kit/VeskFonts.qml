@@ -22,6 +22,9 @@ QtObject {
     readonly property font bodySmall: Qt.font({ family: family, pixelSize: 14 })
     readonly property font secondary: Qt.font({ family: family, pixelSize: 13 })
     readonly property font caption: Qt.font({ family: family, pixelSize: 12 })
+    // Drawn by VeskFractionalText at noteSize.
+    readonly property font note: Qt.font({ family: family, weight: Font.DemiBold })
+    readonly property real noteSize: 12.5
 
     // Emphasis, labels and controls.
     readonly property font strong: Qt.font({ family: family, pixelSize: 14, weight: Font.Bold })

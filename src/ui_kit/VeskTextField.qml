@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 
-// A labelled single-line entry on a rounded panel, with the field's problem, when it has one, in red below it.
+// A labelled single-line entry on a rounded panel, with the field's problem, when it has one, in red below it. A
+// field that wraps grows to show a long text whole.
 Column {
     id: field
     property string label
     property string problem
     property alias text: input.text
     property alias inputMethodHints: input.inputMethodHints
+    property bool wraps: false
     readonly property alias input: input
     // The user changed the text (typing, pasting, undoing); setting `text` does not count.
     signal edited()
@@ -21,7 +23,7 @@ Column {
     }
     Rectangle {
         width: parent.width
-        height: 52
+        height: field.wraps ? Math.max(52, input.implicitHeight) : 52
         radius: VeskTheme.tileRadius
         color: VeskTheme.panel
         border.width: input.activeFocus ? 2 : 1
@@ -35,6 +37,7 @@ Column {
             rightPadding: 14
             color: VeskTheme.ink
             font: VeskFonts.input
+            wrapMode: field.wraps ? TextInput.Wrap : TextInput.NoWrap
             background: null
             selectByMouse: true
             Accessible.name: field.label

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import Zelvio.Screens
 import Zelvio.State
 import Zelvio.UiKit
@@ -37,18 +38,47 @@ Item {
         washEnd: VeskTheme.blend("white", card.normalAccent, 0.11)
         implicitHeight: content.implicitHeight + 2 * padding
 
-        // The accent line along the left edge, fading out at both ends.
-        Rectangle {
+        // The accent line along the left edge, fading out at both ends: the strip of the card's rounded outline
+        // nearest the edge, so it bends with the two left corners.
+        Shape {
+            id: accentLine
+            objectName: "accentLine"
+            readonly property real thickness: 4
+            readonly property real radius: surface.radius
+            // How far below the top (and above the bottom) a corner's arc crosses the strip's inner side.
+            readonly property real cornerInset: radius - Math.sqrt(radius * radius - (radius - thickness) ** 2)
             x: -surface.padding
             y: -surface.padding
-            width: 4
+            width: thickness
             height: surface.height
-            radius: 2
-            gradient: Gradient {
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.16; color: cardState.urgent ? VeskTheme.pink : card.normalAccent }
-                GradientStop { position: 0.84; color: cardState.urgent ? VeskTheme.amber : VeskTheme.sky }
-                GradientStop { position: 1; color: "transparent" }
+            antialiasing: true
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: LinearGradient {
+                    y2: accentLine.height
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.16; color: cardState.urgent ? VeskTheme.pink : card.normalAccent }
+                    GradientStop { position: 0.84; color: cardState.urgent ? VeskTheme.amber : VeskTheme.sky }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+                startX: accentLine.thickness
+                startY: accentLine.cornerInset
+                PathArc {
+                    x: 0
+                    y: accentLine.radius
+                    radiusX: accentLine.radius
+                    radiusY: accentLine.radius
+                    direction: PathArc.Counterclockwise
+                }
+                PathLine { x: 0; y: accentLine.height - accentLine.radius }
+                PathArc {
+                    x: accentLine.thickness
+                    y: accentLine.height - accentLine.cornerInset
+                    radiusX: accentLine.radius
+                    radiusY: accentLine.radius
+                    direction: PathArc.Counterclockwise
+                }
+                PathLine { x: accentLine.thickness; y: accentLine.cornerInset }
             }
         }
 

@@ -141,6 +141,7 @@ SettingsPageScaffold {
                         objectName: "issuerField"
                         width: parent.width
                         label: "Issuer"
+                        wraps: true
                         text: editor.initialIssuer
                         problem: editor.issuerProblem
                         onEdited: editor.fieldEdited(AddAccountState.Issuer)
@@ -151,6 +152,7 @@ SettingsPageScaffold {
                         objectName: "labelField"
                         width: parent.width
                         label: "Account label"
+                        wraps: true
                         text: editor.initialLabel
                         problem: editor.labelProblem
                         onEdited: editor.fieldEdited(AddAccountState.Label)

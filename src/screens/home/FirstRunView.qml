@@ -93,17 +93,34 @@ Flickable {
                     wrapMode: Text.Wrap
                 }
                 Flow {
+                    id: chips
+                    objectName: "firstRunChips"
                     width: parent.width
                     spacing: 8
-                    // Centered: the Flow is as wide as its chips.
-                    leftPadding: Math.max(0, (width - chips.width) / 2)
-                    Row {
-                        id: chips
-                        spacing: 8
-                        VeskChip { icon: VeskIcons.lock; text: "Encrypted vault" }
-                        VeskChip { icon: VeskIcons.phoneLocked; text: "On-device" }
-                        VeskChip { icon: VeskIcons.circularCode; text: "Circular codes" }
+                    // The chips wrap where the card is too narrow for them; the Flow lays each line out from the
+                    // left, and each line is then moved by half the room it leaves.
+                    onPositioningComplete: {
+                        let line = []
+                        const centre = () => {
+                            const last = line[line.length - 1]
+                            const shift = (chips.width - last.x - last.width) / 2
+                            for (const chip of line)
+                                chip.x += shift
+                        }
+                        for (let i = 0; i < chips.children.length; ++i) {
+                            const chip = chips.children[i]
+                            if (line.length > 0 && chip.y !== line[0].y) {
+                                centre()
+                                line = []
+                            }
+                            line.push(chip)
+                        }
+                        if (line.length > 0)
+                            centre()
                     }
+                    VeskChip { icon: VeskIcons.lock; text: "Encrypted vault" }
+                    VeskChip { icon: VeskIcons.phoneLocked; text: "On-device" }
+                    VeskChip { icon: VeskIcons.circularCode; text: "Circular codes" }
                 }
                 VeskFilledButton {
                     width: parent.width

@@ -10,35 +10,42 @@ Item {
 
     height: VeskTheme.headerHeight
 
-    Row {
-        anchors.left: parent.left
-        anchors.leftMargin: 14
+    BrandMark {
+        id: brand
+        x: 14
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
-
-        BrandMark {
-            anchors.verticalCenter: parent.verticalCenter
+    }
+    // Between the mark and the buttons: on a narrow phone the line under the title takes two lines.
+    Column {
+        anchors.left: brand.right
+        anchors.leftMargin: 10
+        anchors.right: buttons.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        VeskText {
+            width: parent.width
+            text: "Zelvio"
+            color: VeskTheme.ink
+            font: VeskFonts.headline
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
         }
-        Column {
-            anchors.verticalCenter: parent.verticalCenter
-            VeskText {
-                text: "Zelvio"
-                color: VeskTheme.ink
-                font: VeskFonts.headline
-                Accessible.role: Accessible.Heading
-            }
-            VeskText {
-                text: "Your private vault"
-                color: VeskTheme.muted
-                font: VeskFonts.subtitle
-            }
+        VeskText {
+            width: parent.width
+            text: "Your private vault"
+            color: VeskTheme.muted
+            font: VeskFonts.subtitle
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
         }
     }
     Row {
+        id: buttons
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        // Closer together on the narrowest phones, leaving the title's line room for two words.
+        anchors.rightMargin: header.width < 360 ? 12 : 16
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: header.width < 360 ? 4 : 8
 
         VeskHeaderButton {
             objectName: "addAccountButton"

@@ -69,6 +69,7 @@ SettingsPageScaffold {
                         objectName: "loginTitleField"
                         width: parent.width
                         label: "Title"
+                        wraps: true
                         text: editor.initialTitle
                         input.placeholderText: "e.g. GitHub"
                     }
@@ -79,6 +80,7 @@ SettingsPageScaffold {
                         objectName: "loginUsernameField"
                         width: parent.width
                         label: "Username"
+                        wraps: true
                         text: editor.initialUsername
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     }
@@ -135,6 +137,7 @@ SettingsPageScaffold {
                         objectName: "loginUrlField"
                         width: parent.width
                         label: "Website (optional)"
+                        wraps: true
                         text: editor.initialUrl
                         input.placeholderText: "https://example.com"
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

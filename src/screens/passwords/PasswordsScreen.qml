@@ -159,7 +159,8 @@ SettingsPageScaffold {
             }
             VeskText {
                 objectName: "loginCount"
-                x: 20
+                // In line with the cards' left edge.
+                x: 16
                 text: (header.listView.model as PasswordListModel).countLine
                 color: VeskTheme.muted
                 font: VeskFonts.strong

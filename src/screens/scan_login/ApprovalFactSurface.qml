@@ -11,7 +11,8 @@ SettingsSurface {
     property string title
     property font titleFont: Qt.font({ family: VeskFonts.family, pixelSize: 15, weight: Font.ExtraBold })
     property string subtitle
-    property font subtitleFont: Qt.font({ family: VeskFonts.family, pixelSize: 12.5, weight: Font.DemiBold })
+    property font subtitleFont: VeskFonts.note
+    property real subtitleSize: VeskFonts.noteSize
 
     height: Math.max(badge.height, texts.implicitHeight) + 2 * padding
 
@@ -38,11 +39,12 @@ SettingsSurface {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        VeskText {
+        VeskFractionalText {
             width: parent.width
             text: fact.subtitle
             color: VeskTheme.muted
             font: fact.subtitleFont
+            pixelSize: fact.subtitleSize
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -105,6 +105,7 @@ SettingsPageScaffold {
                     titleFont: Qt.font({ family: VeskFonts.family, pixelSize: 18, weight: Font.ExtraBold, letterSpacing: -0.3 })
                     subtitle: approval.originHost
                     subtitleFont: Qt.font({ family: VeskFonts.family, pixelSize: 13, weight: Font.Bold })
+                    subtitleSize: 13
                 }
                 Item { width: 1; height: 10 }
 
@@ -212,11 +213,12 @@ SettingsPageScaffold {
             anchors.bottomMargin: VeskTheme.safeBottomInset
             topPadding: 4
 
-            VeskText {
+            VeskFractionalText {
                 width: parent.width
                 text: "Approve only if you started this at " + approval.originHost + "."
                 color: VeskTheme.muted
-                font: Qt.font({ family: VeskFonts.family, pixelSize: 12.5, weight: Font.DemiBold })
+                font: VeskFonts.note
+                pixelSize: VeskFonts.noteSize
                 lineHeight: 1.3
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
