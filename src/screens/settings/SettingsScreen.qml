@@ -80,6 +80,8 @@ SettingsPageScaffold {
         objectName: "exportSaveDialog"
         title: "Save encrypted Zelvio export"
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog labels its button "Open" in every mode.
+        acceptLabel: "Save"
         nameFilters: ["Zelvio export (*.zlx)"]
         defaultSuffix: "zlx"
         onAccepted: screenState.saveExport(UserFolders.typedFile(selectedFile, currentFolder))
