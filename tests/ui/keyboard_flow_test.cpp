@@ -123,6 +123,9 @@ private slots:
         App app(kNow);
         QVERIFY(app.window != nullptr);
         QVERIFY(openEditor(app));
+        // A new login's page opens in its first field.
+        typeKeys(app, "Git");
+        QCOMPARE(textOf(app, "loginTitleField"), QString("Git"));
         QVERIFY(clickInto(app, "loginTitleField"));
 
         const std::vector<const char*> order = {"loginTitleField",        "loginUsernameField", "loginPasswordField",

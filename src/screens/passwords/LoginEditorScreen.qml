@@ -24,6 +24,9 @@ SettingsPageScaffold {
         onFinished: page.close()
     }
 
+    // A new login starts in its first field, so typing goes somewhere at once.
+    Component.onCompleted: if (page.loginId.length === 0) titleField.input.forceActiveFocus()
+
     function close() {
         const view = page.StackView.view
         if (view && page.StackView.index > 0)
