@@ -601,28 +601,6 @@ std::vector<Shot> shots() {
 // The pages again on smaller phones, where everything must still fit: each page and its fullest states at 360 x 640,
 // and those with the most side by side or the tallest columns also at 320 x 568.
 std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
-    const QStringList pages = {"home-first-run",
-                               "home-first-run-scrolled-to-the-end",
-                               "home-list",
-                               "home-list-scrolled-to-the-end",
-                               "home-delete-dialog",
-                               "card-normal",
-                               "add-account",
-                               "add-account-field-problems",
-                               "edit-account-long-names",
-                               "scanner-scanning",
-                               "scanner-no-camera",
-                               "passwords-list",
-                               "passwords-editor-edit",
-                               "settings",
-                               "settings-scrolled-to-the-end",
-                               "settings-passphrase-dialog",
-                               "settings-export-save-dialog",
-                               "settings-import-dialog",
-                               "add-account-picture-picker",
-                               "edit-account-masked",
-                               "approval-one-account",
-                               "approval-choose-account"};
     const QStringList smallest = {"home-first-run",
                                   "home-list",
                                   "home-delete-dialog",
@@ -637,6 +615,14 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                   "settings-passphrase-dialog",
                                   "approval-one-account",
                                   "approval-choose-account"};
+    const QStringList pages = smallest + QStringList{"home-first-run-scrolled-to-the-end",
+                                                     "home-list-scrolled-to-the-end",
+                                                     "card-normal",
+                                                     "add-account-field-problems",
+                                                     "settings-export-save-dialog",
+                                                     "settings-import-dialog",
+                                                     "add-account-picture-picker",
+                                                     "edit-account-masked"};
     std::vector<Shot> sized;
     for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
         for (const Shot& shot : shots) {
