@@ -1,6 +1,6 @@
 #include "platform/call_time_limit.h"
 
-namespace zelvio::secret_service {
+namespace zelvio {
 
 Watchdog::Watchdog(std::chrono::milliseconds limit)
     : cancellable_(g_cancellable_new()), thread_([this, limit] { watch(limit); }) {}
@@ -23,4 +23,4 @@ void Watchdog::watch(std::chrono::milliseconds limit) {
     g_cancellable_cancel(cancellable_);
 }
 
-}  // namespace zelvio::secret_service
+}  // namespace zelvio

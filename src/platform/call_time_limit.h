@@ -1,5 +1,5 @@
 #pragma once
-// Holds each Secret Service call to its time limit.
+// Holds a blocking GLib call to its time limit.
 
 #include <gio/gio.h>
 
@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-namespace zelvio::secret_service {
+namespace zelvio {
 
-// Cancels its cancellable when the time limit is reached. libsecret's blocking calls run main loops of
-// their own, so the watchdog needs a thread of its own.
+// Cancels its cancellable when the time limit is reached. The blocking calls (libsecret's, GDBus's) run main
+// loops of their own, so the watchdog needs a thread of its own.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::milliseconds limit);
@@ -34,4 +34,4 @@ private:
     std::thread thread_;  // last: starts once everything it uses exists
 };
 
-}  // namespace zelvio::secret_service
+}  // namespace zelvio

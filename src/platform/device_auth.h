@@ -9,18 +9,12 @@ namespace zelvio {
 class DeviceAuth {
 public:
     virtual ~DeviceAuth() = default;
-    // Whether this device can ask at all; where it cannot, the step goes ahead unasked.
+    // Whether this device can ask at all; where it cannot, a sign-in approval goes ahead unasked and an unlock
+    // fails.
     virtual bool supported() const = 0;
     // Blocks until the user answers, so run it off the UI thread. True only when they passed; a failed request is
     // false too.
     virtual bool authenticate(const std::string& reason) = 0;
-};
-
-// A device without any way to ask.
-class NoDeviceAuth : public DeviceAuth {
-public:
-    bool supported() const override { return false; }
-    bool authenticate(const std::string& /*reason*/) override { return false; }
 };
 
 }  // namespace zelvio

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/device_auth.h"
+#include "platform/polkit_device_auth.h"
 #include "platform/service_config.h"
 #include "scan_login/scan_login_client.h"
 #include "scan_login/trusted_relying_party.h"
@@ -41,7 +42,8 @@ struct AppStateConfig {
     EnrollmentLog enrollmentLog = systemEnrollmentLog();
     // The maker's services and the websites' sign-in channels.
     ServiceConfig services = ServiceConfig::fromBuild();
-    std::shared_ptr<DeviceAuth> deviceAuth = std::make_shared<NoDeviceAuth>();
+    // Asks the user to prove it is them; on the desktop, through polkit's authentication agent.
+    std::shared_ptr<DeviceAuth> deviceAuth = std::make_shared<PolkitDeviceAuth>();
     // Opens a sign-in channel client for one approval page; when empty, the real one over HTTPS with the sign-in
     // keys in the secure store.
     std::function<std::shared_ptr<ScanLoginService>()> signInService{};

@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "platform/libsecret_store.h"
+#include "support/fake_bus_service.h"
 
 namespace zelvio {
 namespace {
@@ -27,105 +28,46 @@ class FakeSecretService {
 public:
     enum class Mode { Silent, PromptNobodyAnswers };
 
-    explicit FakeSecretService(Mode mode) : mode_(mode) {
-        GError* error = nullptr;
-        char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (address != nullptr) {
-            connection_ = g_dbus_connection_new_for_address_sync(
-                address,
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, &error);
-            g_free(address);
-        }
-        if (connection_ == nullptr) {
-            failure_ = std::string("cannot connect to the session bus: ") + error->message;
-            g_error_free(error);
-            return;
-        }
-        filter_ = g_dbus_connection_add_filter(connection_, &FakeSecretService::filter, this, nullptr);
-        // Not queued behind a real owner: the test needs the name to itself.
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.secrets", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-            nullptr, &error);
-        if (reply == nullptr) {
-            failure_ = std::string("cannot request the name: ") + error->message;
-            g_error_free(error);
-            return;
-        }
-        guint32 result = 0;
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-        if (result != 1) failure_ = "another program owns org.freedesktop.secrets on this bus";
-    }
-
-    FakeSecretService(const FakeSecretService&) = delete;
-    FakeSecretService& operator=(const FakeSecretService&) = delete;
-
-    ~FakeSecretService() {
-        if (connection_ == nullptr) return;
-        g_dbus_connection_remove_filter(connection_, filter_);
-        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-        g_object_unref(connection_);
-    }
+    explicit FakeSecretService(Mode mode)
+        : mode_(mode), service_("org.freedesktop.secrets", [this](GDBusMessage* call) { return answer(call); }) {}
 
     // Empty when the fake owns the name.
-    const std::string& failure() const { return failure_; }
+    const std::string& failure() const { return service_.failure(); }
     void setMode(Mode mode) { mode_ = mode; }
     int promptsShown() const { return promptsShown_; }
     int promptsDismissed() const { return promptsDismissed_; }
 
 private:
-    // Runs on the connection's worker thread and answers there; no main loop needed.
-    static GDBusMessage* filter(GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) {
-        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
-        auto* self = static_cast<FakeSecretService*>(data);
-        if (self->mode_ != Mode::Silent) self->answer(connection, message);
-        g_object_unref(message);
-        return nullptr;
-    }
-
-    void answer(GDBusConnection* connection, GDBusMessage* call) {
+    testing::BusAnswer answer(GDBusMessage* call) {
+        if (mode_ == Mode::Silent) return testing::BusAnswer::silence();
         const std::string member = g_dbus_message_get_member(call);
-        GVariant* body = nullptr;
-        if (member == "GetAll") {
-            body = g_variant_new_parsed("(@a{sv} {},)");
-        } else if (member == "Get") {
-            body = g_variant_new_parsed("(<true>,)");  // the collection's Locked property
-        } else if (member == "SearchItems") {
-            body = g_variant_new("(@ao^ao)", g_variant_new_objv(nullptr, 0),
-                                 std::vector<const char*>{kLockedItem, nullptr}.data());
-        } else if (member == "Unlock") {
-            body = g_variant_new("(@aoo)", g_variant_new_objv(nullptr, 0), kPrompt);
-        } else if (member == "ReadAlias") {
-            body = g_variant_new("(o)", kCollection);
-        } else if (member == "Prompt") {
+        if (member == "GetAll") return testing::BusAnswer::reply(g_variant_new_parsed("(@a{sv} {},)"));
+        // The collection's Locked property.
+        if (member == "Get") return testing::BusAnswer::reply(g_variant_new_parsed("(<true>,)"));
+        if (member == "SearchItems") {
+            return testing::BusAnswer::reply(g_variant_new("(@ao^ao)", g_variant_new_objv(nullptr, 0),
+                                                           std::vector<const char*>{kLockedItem, nullptr}.data()));
+        }
+        if (member == "Unlock") {
+            return testing::BusAnswer::reply(g_variant_new("(@aoo)", g_variant_new_objv(nullptr, 0), kPrompt));
+        }
+        if (member == "ReadAlias") return testing::BusAnswer::reply(g_variant_new("(o)", kCollection));
+        if (member == "Prompt") {
             ++promptsShown_;
-            body = g_variant_new("()");  // and never a Completed signal
-        } else if (member == "Dismiss") {
+            return testing::BusAnswer::reply(nullptr);  // and never a Completed signal
+        }
+        if (member == "Dismiss") {
             ++promptsDismissed_;
-            body = g_variant_new("()");
+            return testing::BusAnswer::reply(nullptr);
         }
-        if ((g_dbus_message_get_flags(call) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED) != 0) {
-            if (body != nullptr) g_variant_unref(g_variant_ref_sink(body));
-            return;
-        }
-        GDBusMessage* reply = body != nullptr
-                                  ? g_dbus_message_new_method_reply(call)
-                                  : g_dbus_message_new_method_error(call, "org.freedesktop.DBus.Error.UnknownMethod",
-                                                                    "The fake does not know %s", member.c_str());
-        if (body != nullptr) g_dbus_message_set_body(reply, body);
-        g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-        g_object_unref(reply);
+        return testing::BusAnswer::error("org.freedesktop.DBus.Error.UnknownMethod",
+                                         "The fake does not know " + member);
     }
 
     std::atomic<Mode> mode_;
     std::atomic<int> promptsShown_ = 0;
     std::atomic<int> promptsDismissed_ = 0;
-    GDBusConnection* connection_ = nullptr;
-    guint filter_ = 0;
-    std::string failure_;
+    testing::FakeBusService service_;  // last: it answers calls with everything above
 };
 
 struct Operation {

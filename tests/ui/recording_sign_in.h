@@ -1,5 +1,6 @@
 #pragma once
-// A sign-in channel and a device authentication that answer as a test says and remember what they were asked.
+// A sign-in channel that answers as a test says and remembers what it was asked, and the scripted device
+// authentication beside it.
 
 #include <atomic>
 #include <exception>
@@ -8,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/device_auth.h"
 #include "scan_login/scan_login_client.h"
+#include "support/scripted_device_auth.h"
 
 namespace zelvio::testing {
 
@@ -56,28 +57,6 @@ private:
     ScanLoginContext context_;
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
-};
-
-class ScriptedDeviceAuth : public DeviceAuth {
-public:
-    ScriptedDeviceAuth(bool supported, bool passes) : supported_(supported), passes_(passes) {}
-
-    bool supported() const override { return supported_; }
-    bool authenticate(const std::string& reason) override {
-        const std::lock_guard lock(mutex_);
-        reasons_.push_back(reason);
-        return passes_;
-    }
-    std::vector<std::string> reasons() const {
-        const std::lock_guard lock(mutex_);
-        return reasons_;
-    }
-
-private:
-    bool supported_;
-    bool passes_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> reasons_;
 };
 
 }  // namespace zelvio::testing

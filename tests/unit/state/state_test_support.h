@@ -19,6 +19,7 @@
 #include "platform/memory_secure_store.h"
 #include "security/encrypted_vault.h"
 #include "state/app_state.h"
+#include "support/scripted_device_auth.h"
 #include "support/temp_dir.h"
 
 namespace zelvio::testing {
@@ -54,8 +55,11 @@ struct VaultFixture {
     std::filesystem::path file() const { return vault().file(); }
 
     AppStateConfig config(std::chrono::milliseconds revealDuration = kRevealDuration) const {
-        return AppStateConfig{
-            .secureStore = store, .openVault = [this] { return vault(); }, .revealDuration = revealDuration};
+        // A device that cannot ask, unless a test scripts another: the platform's would reach the real polkit.
+        return AppStateConfig{.secureStore = store,
+                              .openVault = [this] { return vault(); },
+                              .revealDuration = revealDuration,
+                              .deviceAuth = std::make_shared<ScriptedDeviceAuth>(false, false)};
     }
 };
 
