@@ -58,12 +58,13 @@ ConnectionPtr connect(const std::string& busAddress, GCancellable* cancellable) 
         nullptr, cancellable, nullptr));
 }
 
-// parameters is floating and consumed. Null on any failure, an error answer included.
+// parameters is floating and consumed. Null on any failure, an error answer included. The bus may start polkitd
+// on the first call, as systems do that activate it on demand.
 VariantPtr callAuthority(GDBusConnection* connection, const char* method, GVariant* parameters, const char* replyType,
                          GCancellable* cancellable) {
-    return VariantPtr(g_dbus_connection_call_sync(
-        connection, kAuthorityName, kAuthorityPath, kAuthorityInterface, method, parameters, G_VARIANT_TYPE(replyType),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kNoDbusTimeout, cancellable, nullptr));
+    return VariantPtr(g_dbus_connection_call_sync(connection, kAuthorityName, kAuthorityPath, kAuthorityInterface,
+                                                  method, parameters, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                                                  kNoDbusTimeout, cancellable, nullptr));
 }
 
 bool listsUnlockAction(GVariant* reply) {
