@@ -4,15 +4,16 @@
 #   deb_package_test.sh CPACK BUILD_DIR VERSION
 set -uo pipefail
 cpack=$1 build=$2 version=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; exit 1; }
 debs=("$scratch"/zelvio_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { fail "cpack made no zelvio_*.deb: ${debs[*]}"; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: cpack made no single zelvio_*.deb: ${debs[*]}" >&2
+  exit 1
+fi
 deb=${debs[0]}
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -40,5 +41,5 @@ grep -qx 'Exec=/usr/bin/zelvio-app' "$scratch/root/usr/share/dbus-1/services/app
 grep -qx 'Exec=/usr/bin/zelvio-app %u' "$scratch/root/usr/share/applications/app.vesk.zelvio.desktop" ||
   fail "the packaged desktop entry does not start /usr/bin/zelvio-app"
 
-[ $failures -eq 0 ] || exit 1
+[ "$failures" -eq 0 ] || exit 1
 echo "deb package: ok"

@@ -4,13 +4,10 @@
 #   installed_files_test.sh CMAKE BUILD_DIR VERSION SCREENSHOTS_SOURCE POLICY_DTD
 set -uo pipefail
 cmake=$1 build=$2 version=$3 screenshots=$4 policy_dtd=$5
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 prefix=$scratch/prefix
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
+install_into "$cmake" "$build" "$prefix"
 share=$prefix/share
 desktop=$share/applications/app.vesk.zelvio.desktop
 service=$share/dbus-1/services/app.vesk.zelvio.service
@@ -65,5 +62,5 @@ for when in allow_any allow_inactive allow_active; do
   [ "$(xpath "string($action/defaults/$when)" "$policy")" = auth_self ] || fail "the policy's $when is not auth_self"
 done
 
-[ $failures -eq 0 ] || exit 1
+[ "$failures" -eq 0 ] || exit 1
 echo "installed files: ok"

@@ -5,13 +5,10 @@
 #   scheme_handler_test.sh CMAKE BUILD_DIR DBUS_DAEMON
 set -uo pipefail
 cmake=$1 build=$2 dbus_daemon=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 prefix=$scratch/prefix
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-"$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
+install_into "$cmake" "$build" "$prefix"
 calls=$scratch/calls
 stand_in() {  # stand_in EXIT_STATUS
   printf '#!/bin/sh\nprintf "%%s\\n" "$#:$*" >>"%s"\nexit %s\n' "$calls" "$1" >"$prefix/bin/zelvio-app"
@@ -39,5 +36,5 @@ dbus-run-session --dbus-daemon="$dbus_daemon" -- dbus-send --session --print-rep
   /app/vesk/zelvio org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 [ "$(cat "$calls")" = "0:" ] || fail "D-Bus activation started: $(cat "$calls")"
 
-[ $failures -eq 0 ] || exit 1
+[ "$failures" -eq 0 ] || exit 1
 echo "scheme handler: ok"
