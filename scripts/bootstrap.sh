@@ -18,6 +18,7 @@ packages=(
   python3-cryptography python3-argon2  # tools/open-export.py and the export test fixtures
   chromium chromium-driver  # the browser test drives the dev server's demo pages headless
   curl  # ./zelvio run asks whatever holds the dev server's port whether it is this build's server
+  desktop-file-utils appstream libxml2-utils polkitd file xdg-utils dpkg-dev  # the install tests' validators, cpack's shlibdeps
 )
 
 missing=()

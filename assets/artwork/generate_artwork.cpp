@@ -1,15 +1,20 @@
-// Draws the committed artwork: the three layers of the loading bird and the app icon in its light and dark
-// variants. Run it after changing a drawing:  zelvio-artwork <source root>
+// Draws the committed artwork: the three layers of the loading bird, the app icon in its light and dark
+// variants and the light one as SVG. Run it after changing a drawing:  zelvio-artwork <source root>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <QtMath>
 
 #include <cstdio>
 #include <functional>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -140,62 +145,155 @@ void drawBody(QPainter& painter) {
     painter.drawPath(beak);
 }
 
-// The app icon: a circular code in white rings on a violet-to-sky tile (dark: on the dark panel, in colour).
+// The app icon: a circular code in white rings on a violet-to-sky tile (dark: on the dark panel, in colour). The
+// PNG painter and the SVG writer share these measures.
+constexpr int kIconSize = 512;
+constexpr qreal kIconCorner = 116;
+const QPointF kIconCentre(kIconSize / 2.0, kIconSize / 2.0);
+const QPointF kGlowCentre(kIconSize * 0.2, kIconSize * 0.15);
+constexpr qreal kGlowRadius = kIconSize * 0.7;
+const QColor kGlow(0xF3, 0x8F, 0xB6, 120);
+
+// Three rings of data arcs whose gaps vary, as on the product's circular codes.
+struct IconRing {
+    qreal radius;
+    qreal width;
+    int segments;
+    int alpha;
+};
+constexpr IconRing kIconRings[] = {{190, 26, 11, 255}, {140, 24, 8, 235}, {92, 22, 6, 215}};
+
+// Start and span of a ring's segment in sixteenths of a degree, counter-clockwise from three o'clock
+// (QPainter::drawArc).
+std::pair<int, int> segmentArc(const IconRing& ring, int i) {
+    const qreal step = 360.0 / ring.segments;
+    const qreal span = step * (0.45 + 0.3 * ((i * 7 + ring.segments) % 5) / 4.0);
+    return {qRound((90 + i * step) * 16), qRound(span * 16)};
+}
+
+// The code's marker dots, in teal, and the centre: a solid disc with a keyhole.
+constexpr qreal kMarkerAngles[] = {-40.0, 80.0, 200.0};
+constexpr qreal kMarkerDistance = 226;
+constexpr qreal kMarkerRadius = 14;
+constexpr qreal kDiscRadius = 48;
+const QPointF kKeyholeCentre(0, -10);
+constexpr qreal kKeyholeRadius = 14;
+const QPointF kKeyholeShaft[] = {{-9, -4}, {9, -4}, {13, 26}, {-13, 26}};
+
+QPointF markerAt(qreal angle) {
+    const qreal radians = qDegreesToRadians(angle);
+    return kIconCentre + QPointF(std::cos(radians), std::sin(radians)) * kMarkerDistance;
+}
+
 QImage appIcon(bool dark) {
-    constexpr int kSize = 512;
-    QImage image = canvas(kSize, kSize);
+    QImage image = canvas(kIconSize, kIconSize);
     paint(image, [dark](QPainter& painter) {
         QPainterPath tile;
-        tile.addRoundedRect(QRectF(0, 0, kSize, kSize), 116, 116);
-        QLinearGradient fill(QPointF(0, 0), QPointF(kSize, kSize));
+        tile.addRoundedRect(QRectF(0, 0, kIconSize, kIconSize), kIconCorner, kIconCorner);
+        QLinearGradient fill(QPointF(0, 0), QPointF(kIconSize, kIconSize));
         fill.setColorAt(0, dark ? QColor(0x3A, 0x33, 0x52) : kViolet);
         fill.setColorAt(1, dark ? QColor(0x1A, 0x16, 0x24) : kSky);
         painter.fillPath(tile, fill);
-        QRadialGradient glow(QPointF(kSize * 0.2, kSize * 0.15), kSize * 0.7);
-        glow.setColorAt(0, dark ? QColor(0x7C, 0x6F, 0xF0, 90) : QColor(0xF3, 0x8F, 0xB6, 120));
+        QRadialGradient glow(kGlowCentre, kGlowRadius);
+        glow.setColorAt(0, dark ? QColor(0x7C, 0x6F, 0xF0, 90) : kGlow);
         glow.setColorAt(1, Qt::transparent);
         painter.fillPath(tile, glow);
 
-        const QPointF centre(kSize / 2.0, kSize / 2.0);
         const QColor ringColour = dark ? QColor(0xC9, 0xC2, 0xFF) : Qt::white;
-        // Three rings of data arcs whose gaps vary, as on the product's circular codes.
-        const struct {
-            qreal radius;
-            qreal width;
-            int segments;
-            int alpha;
-        } rings[] = {{190, 26, 11, 255}, {140, 24, 8, 235}, {92, 22, 6, 215}};
-        for (const auto& ring : rings) {
+        for (const auto& ring : kIconRings) {
             QColor colour = ringColour;
             colour.setAlpha(ring.alpha);
             painter.setPen(QPen(colour, ring.width, Qt::SolidLine, Qt::RoundCap));
-            const QRectF box(centre.x() - ring.radius, centre.y() - ring.radius, 2 * ring.radius, 2 * ring.radius);
-            const qreal step = 360.0 / ring.segments;
+            const QRectF box(kIconCentre.x() - ring.radius, kIconCentre.y() - ring.radius, 2 * ring.radius,
+                             2 * ring.radius);
             for (int i = 0; i < ring.segments; ++i) {
-                const qreal span = step * (0.45 + 0.3 * ((i * 7 + ring.segments) % 5) / 4.0);
-                painter.drawArc(box, qRound((90 + i * step) * 16), qRound(span * 16));
+                const auto [start, span] = segmentArc(ring, i);
+                painter.drawArc(box, start, span);
             }
         }
-        // The marker dots of the code, in teal.
         painter.setPen(Qt::NoPen);
         painter.setBrush(kTeal);
-        for (const qreal angle : {-40.0, 80.0, 200.0}) {
-            const qreal radians = qDegreesToRadians(angle);
-            painter.drawEllipse(centre + QPointF(std::cos(radians), std::sin(radians)) * 226, 14, 14);
-        }
-        // Centre: a solid disc with a keyhole.
+        for (const qreal angle : kMarkerAngles) painter.drawEllipse(markerAt(angle), kMarkerRadius, kMarkerRadius);
         painter.setBrush(ringColour);
-        painter.drawEllipse(centre, 48, 48);
+        painter.drawEllipse(kIconCentre, kDiscRadius, kDiscRadius);
         painter.setBrush(dark ? QColor(0x2E, 0x2A, 0x38) : kViolet);
-        painter.drawEllipse(centre + QPointF(0, -10), 14, 14);
-        QPainterPath keyhole(centre + QPointF(-9, -4));
-        keyhole.lineTo(centre + QPointF(9, -4));
-        keyhole.lineTo(centre + QPointF(13, 26));
-        keyhole.lineTo(centre + QPointF(-13, 26));
+        painter.drawEllipse(kIconCentre + kKeyholeCentre, kKeyholeRadius, kKeyholeRadius);
+        QPainterPath keyhole(kIconCentre + kKeyholeShaft[0]);
+        for (const QPointF& corner : std::span(kKeyholeShaft).subspan(1)) keyhole.lineTo(kIconCentre + corner);
         keyhole.closeSubpath();
         painter.drawPath(keyhole);
     });
     return image;
+}
+
+// The light icon as SVG, for the desktop's scalable icon theme.
+QString appIconSvg() {
+    const auto number = [](qreal value) {
+        return QString::number(value, 'f', 2).remove(QRegularExpression("\\.?0+$"));
+    };
+    const auto point = [&](QPointF p) { return number(p.x()) + ',' + number(p.y()); };
+    const auto colour = [](const QColor& c) { return c.name(QColor::HexRgb).toUpper(); };
+    QString svg;
+    QTextStream out(&svg);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kIconSize << "\" height=\"" << kIconSize
+        << "\" viewBox=\"0 0 " << kIconSize << ' ' << kIconSize << "\">\n"
+        << "  <defs>\n"
+        << "    <linearGradient id=\"fill\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"0\" x2=\"" << kIconSize
+        << "\" y2=\"" << kIconSize << "\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << colour(kViolet) << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << colour(kSky) << "\"/>\n"
+        << "    </linearGradient>\n"
+        << "    <radialGradient id=\"glow\" gradientUnits=\"userSpaceOnUse\" cx=\"" << number(kGlowCentre.x())
+        << "\" cy=\"" << number(kGlowCentre.y()) << "\" r=\"" << number(kGlowRadius) << "\">\n"
+        << "      <stop offset=\"0\" stop-color=\"" << colour(kGlow) << "\" stop-opacity=\"" << number(kGlow.alphaF())
+        << "\"/>\n"
+        << "      <stop offset=\"1\" stop-color=\"" << colour(kGlow) << "\" stop-opacity=\"0\"/>\n"
+        << "    </radialGradient>\n"
+        << "  </defs>\n";
+    for (const char* paint : {"url(#fill)", "url(#glow)"}) {
+        out << "  <rect width=\"" << kIconSize << "\" height=\"" << kIconSize << "\" rx=\"" << number(kIconCorner)
+            << "\" fill=\"" << paint << "\"/>\n";
+    }
+    // Qt's angles turn counter-clockwise with y up; on the screen's y-down that is SVG's sweep flag 0.
+    const auto onCircle = [&](qreal radius, int sixteenths) {
+        const qreal radians = qDegreesToRadians(sixteenths / 16.0);
+        return kIconCentre + QPointF(std::cos(radians), -std::sin(radians)) * radius;
+    };
+    out << "  <g fill=\"none\" stroke=\"#FFFFFF\" stroke-linecap=\"round\">\n";
+    for (const auto& ring : kIconRings) {
+        out << "    <path stroke-width=\"" << number(ring.width) << "\" stroke-opacity=\"" << number(ring.alpha / 255.0)
+            << "\" d=\"";
+        for (int i = 0; i < ring.segments; ++i) {
+            const auto [start, span] = segmentArc(ring, i);
+            out << (i ? " " : "") << 'M' << point(onCircle(ring.radius, start)) << " A" << number(ring.radius) << ','
+                << number(ring.radius) << " 0 0 0 " << point(onCircle(ring.radius, start + span));
+        }
+        out << "\"/>\n";
+    }
+    out << "  </g>\n";
+    for (const qreal angle : kMarkerAngles) {
+        const QPointF at = markerAt(angle);
+        out << "  <circle cx=\"" << number(at.x()) << "\" cy=\"" << number(at.y()) << "\" r=\"" << number(kMarkerRadius)
+            << "\" fill=\"" << colour(kTeal) << "\"/>\n";
+    }
+    const QPointF keyhole = kIconCentre + kKeyholeCentre;
+    out << "  <circle cx=\"" << number(kIconCentre.x()) << "\" cy=\"" << number(kIconCentre.y()) << "\" r=\""
+        << number(kDiscRadius) << "\" fill=\"#FFFFFF\"/>\n"
+        << "  <circle cx=\"" << number(keyhole.x()) << "\" cy=\"" << number(keyhole.y()) << "\" r=\""
+        << number(kKeyholeRadius) << "\" fill=\"" << colour(kViolet) << "\"/>\n"
+        << "  <polygon points=\"";
+    for (std::size_t i = 0; i < std::size(kKeyholeShaft); ++i)
+        out << (i ? " " : "") << point(kIconCentre + kKeyholeShaft[i]);
+    out << "\" fill=\"" << colour(kViolet) << "\"/>\n"
+        << "</svg>\n";
+    return svg;
+}
+
+bool saveText(const QString& text, const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0) return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
 }
 
 }  // namespace
@@ -219,6 +317,7 @@ int main(int argc, char* argv[]) {
     const bool ok = save(farWing, birds + "bird_loader_wing_left.png") && save(body, birds + "bird_loader_body.png") &&
                     save(nearWing, birds + "bird_loader_wing_right.png") &&
                     save(appIcon(false), root + "/assets/icons/zelvio-app-icon.png") &&
-                    save(appIcon(true), root + "/assets/icons/zelvio-app-icon-dark.png");
+                    save(appIcon(true), root + "/assets/icons/zelvio-app-icon-dark.png") &&
+                    saveText(appIconSvg(), root + "/assets/icons/zelvio-app-icon.svg");
     return ok ? 0 : 1;
 }
