@@ -54,9 +54,9 @@ DesktopApplicationService::Claim DesktopApplicationService::claim() {
         qWarning("Could not export the application object: Zelvio runs as a lone instance");
         return Claim::noBus;
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-        QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
         qWarning("Could not ask for the bus name: Zelvio runs as a lone instance (%s)",
                  qPrintable(reply.error().message()));
@@ -69,9 +69,9 @@ DesktopApplicationService::Claim DesktopApplicationService::claim() {
 }
 
 bool DesktopApplicationService::forward(const std::optional<QString>& link) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                                       QString::fromLatin1(kInterface), link ? QStringLiteral("Open") : QStringLiteral("Activate"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+        link ? QStringLiteral("Open") : QStringLiteral("Activate"));
     if (link) call << QStringList{*link};
     call << ownActivationToken();
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, kForwardTimeoutMs);

@@ -23,9 +23,9 @@ public:
     static constexpr const char* kObjectPath = "/app/vesk/zelvio";
 
     enum class Claim {
-        owned,    // this is the app; calls come in through the signals
-        taken,    // another start owns the name: forward to it
-        noBus,    // no session bus: this start runs alone
+        owned,  // this is the app; calls come in through the signals
+        taken,  // another start owns the name: forward to it
+        noBus,  // no session bus: this start runs alone
     };
 
     explicit DesktopApplicationService(QObject* parent = nullptr);

@@ -22,7 +22,8 @@ void IncomingLinks::deliver(const QStringList& links) {
     const qsizetype room = std::max<qsizetype>(0, kMaxWaiting - arrived_.size());
     arrived_.append(links.mid(0, room));
     // The links themselves may carry an account's secret: only their number is written.
-    if (links.size() > room) qWarning("Too many links at once: %lld dropped", static_cast<long long>(links.size() - room));
+    if (links.size() > room)
+        qWarning("Too many links at once: %lld dropped", static_cast<long long>(links.size() - room));
     emit arrived();
 }
 

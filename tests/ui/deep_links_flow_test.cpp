@@ -50,14 +50,15 @@ struct LinkedApp {
           messages(router, &DeepLinkRouter::messageRequested) {}
 
     static std::vector<AuthAccount> withApprover(std::vector<AuthAccount> accounts) {
-        accounts.push_back(AuthAccount{
-            .id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32});
+        accounts.push_back(
+            AuthAccount{.id = "a1", .issuer = "Zelvio Admin", .label = "root", .secret = testing::kSampleSecretBase32});
         return accounts;
     }
 
     // Every message so far, waiting until there are `count`.
     QStringList messagesOnceThere(qsizetype count) {
-        if (!QTest::qWaitFor([&] { return messages.size() >= count; })) qWarning("only %lld messages", static_cast<long long>(messages.size()));
+        if (!QTest::qWaitFor([&] { return messages.size() >= count; }))
+            qWarning("only %lld messages", static_cast<long long>(messages.size()));
         QStringList texts;
         for (const QList<QVariant>& message : messages) texts.append(message.at(0).toString());
         return texts;
@@ -98,8 +99,8 @@ private slots:
         linked.links.deliver({importLink(other)});
         QCOMPARE(linked.messagesOnceThere(2), (QStringList{"Imported Acme securely", "Imported Beta securely"}));
         linked.links.deliver({importLink()});
-        QCOMPARE(linked.messagesOnceThere(3), (QStringList{"Imported Acme securely", "Imported Beta securely",
-                                                           "Imported Acme securely"}));
+        QCOMPARE(linked.messagesOnceThere(3),
+                 (QStringList{"Imported Acme securely", "Imported Beta securely", "Imported Acme securely"}));
         QCOMPARE(linked.accountIds(), (std::vector<std::string>{"a1", sampleId(), sampleId(other)}));
     }
 
@@ -130,8 +131,9 @@ private slots:
             {QString::fromStdString("https://example.com/totp/add?payload=" + payload), invalidImport},
             {QString::fromStdString("zelvio://other/add?payload=" + payload), invalidImport},
             {good + "&x=1", invalidImport},
-            {"zelvio://totp/add?payload=AAAA", "Zelvio import rejected: FormatException: Zelvio payload must be "
-                                               "exactly 77 bytes"},
+            {"zelvio://totp/add?payload=AAAA",
+             "Zelvio import rejected: FormatException: Zelvio payload must be "
+             "exactly 77 bytes"},
             // A link the decoder would take, but too long to be looked at.
             {QString::fromStdString("zelvio://" + std::string(5000, 'u') + "@totp/add?payload=" + payload),
              invalidImport},

@@ -90,9 +90,9 @@ private slots:
 
         // No action is declared, so any is a mistake of the caller's.
         QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "caller");
-        QDBusPendingCallWatcher action(caller.asyncCall(QDBusMessage::createMethodCall(
-            kName, kPath, "org.freedesktop.Application", "ActivateAction")
-                                                            << QString("quit") << QVariantList() << QVariantMap()));
+        QDBusPendingCallWatcher action(caller.asyncCall(
+            QDBusMessage::createMethodCall(kName, kPath, "org.freedesktop.Application", "ActivateAction")
+            << QString("quit") << QVariantList() << QVariantMap()));
         QSignalSpy answered(&action, &QDBusPendingCallWatcher::finished);
         QVERIFY(answered.wait());
         QVERIFY(action.isError());
@@ -113,8 +113,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(nameOwned, 20000));
 
         QCOMPARE(runApp({importLink()}, QProcessEnvironment::systemEnvironment()), 0);
-        const QString id = QString::fromStdString(
-            ZelvioPayload::stableId("Acme", "ann@example.com", testing::kSampleSecretBase32));
+        const QString id =
+            QString::fromStdString(ZelvioPayload::stableId("Acme", "ann@example.com", testing::kSampleSecretBase32));
         QVERIFY(QTest::qWaitFor([&] { return storedAccountIds().contains(id); }, 20000));
         QCOMPARE(running.state(), QProcess::Running);
 
