@@ -30,15 +30,6 @@ void adoptActivationToken(const QVariantMap& platformData) {
     }
 }
 
-QVariantMap ownActivationToken() {
-    QVariantMap platformData;
-    for (const TokenName& name : kTokenNames) {
-        const QString token = qEnvironmentVariable(name.environmentVariable);
-        if (!token.isEmpty()) platformData.insert(QString::fromLatin1(name.platformDataKey), token);
-    }
-    return platformData;
-}
-
 }  // namespace
 
 DesktopApplicationService::DesktopApplicationService(QObject* parent) : QObject(parent) {}
@@ -68,12 +59,22 @@ DesktopApplicationService::Claim DesktopApplicationService::claim() {
     return Claim::taken;
 }
 
-bool DesktopApplicationService::forward(const std::optional<QString>& link) {
+QVariantMap DesktopApplicationService::activationFromEnvironment() {
+    QVariantMap platformData;
+    for (const TokenName& name : kTokenNames) {
+        const QString token = qEnvironmentVariable(name.environmentVariable);
+        if (!token.isEmpty() && token.size() <= kMaxTokenLength)
+            platformData.insert(QString::fromLatin1(name.platformDataKey), token);
+    }
+    return platformData;
+}
+
+bool DesktopApplicationService::forward(const std::optional<QString>& link, const QVariantMap& activation) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
         link ? QStringLiteral("Open") : QStringLiteral("Activate"));
     if (link) call << QStringList{*link};
-    call << ownActivationToken();
+    call << activation;
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, kForwardTimeoutMs);
     if (answer.type() == QDBusMessage::ErrorMessage) {
         qWarning("The running Zelvio did not take the request: %s", qPrintable(answer.errorMessage()));

@@ -32,9 +32,12 @@ public:
 
     // Owns the name if nobody does; never waits in a queue for it.
     Claim claim();
-    // Hands `link` to the app that owns the name (Open), or asks it to show itself (Activate); true once it has
-    // answered. The start's own activation token goes along, so the desktop lets that window come forward.
-    static bool forward(const std::optional<QString>& link);
+    // This start's own activation token, as platform data; read it before the QGuiApplication is made, which
+    // takes the token from the environment for the start's own window.
+    static QVariantMap activationFromEnvironment();
+    // Hands `link` to the app that owns the name (Open), or asks it to show itself (Activate), with this start's
+    // `activation` so that the desktop lets that window come forward; true once it has answered.
+    static bool forward(const std::optional<QString>& link, const QVariantMap& activation);
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);

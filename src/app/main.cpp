@@ -11,6 +11,7 @@
 int main(int argc, char* argv[]) {
     zelvio::disableCoreDumps();
     zelvio::preferPortalDialogs();
+    const QVariantMap activation = zelvio::DesktopApplicationService::activationFromEnvironment();
     QGuiApplication app(argc, argv);
     zelvio::IncomingLinks links(zelvio::IncomingLinks::startLinkFrom(QCoreApplication::arguments()));
     zelvio::DesktopApplicationService desktop;
@@ -18,7 +19,7 @@ int main(int argc, char* argv[]) {
                      &zelvio::IncomingLinks::deliver);
     // A second start hands over what it was started for before it opens a window or the vault.
     if (desktop.claim() == zelvio::DesktopApplicationService::Claim::taken)
-        return zelvio::DesktopApplicationService::forward(links.startLink()) ? 0 : 1;
+        return zelvio::DesktopApplicationService::forward(links.startLink(), activation) ? 0 : 1;
 
     zelvio::prepareApplication();
     zelvio::IncomingLinks::setInstance(&links);

@@ -86,6 +86,21 @@ class DeepLinksFlowTest : public QObject {
 private slots:
     void initTestCase() { prepareApplication(); }
 
+    // The first argument is the link and the rest is ignored; links waiting for the window are kept up to a
+    // bound, oldest first.
+    void theLinkSourceTakesOneArgumentAndKeepsABoundedQueue() {
+        QCOMPARE(IncomingLinks::startLinkFrom({"zelvio-app"}), std::nullopt);
+        QCOMPARE(IncomingLinks::startLinkFrom({"zelvio-app", "zelvio://a", "zelvio://b"}), QString("zelvio://a"));
+        IncomingLinks links(std::nullopt);
+        QStringList sent;
+        for (int i = 0; i < IncomingLinks::kMaxWaiting + 4; ++i) sent.append(QString("zelvio://%1").arg(i));
+        links.deliver(sent.mid(0, 3));
+        links.deliver(sent.mid(3));
+        QCOMPARE(links.takeArrived(), sent.mid(0, IncomingLinks::kMaxWaiting));
+        links.deliver({"zelvio://later"});
+        QCOMPARE(links.takeArrived(), QStringList{"zelvio://later"});
+    }
+
     // The start link and the same link from the desktop import once; the same link again does nothing until
     // another link came in between.
     void aLinkHandledTwiceInARowActsOnce() {

@@ -83,9 +83,13 @@ private slots:
         QCOMPARE(opened.at(0).at(0).toStringList(), QStringList{importLink()});
         QCOMPARE(activated.size(), 1);
 
+        // The start's activation token goes along, for the running window to come forward with.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        environment.insert("XDG_ACTIVATION_TOKEN", "token-1");
         QCOMPARE(runApp({}, environment), 0);
         QCOMPARE(activated.size(), 2);
         QCOMPARE(opened.size(), 1);
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("token-1"));
         QVERIFY(QDir(data.path()).isEmpty());
 
         // No action is declared, so any is a mistake of the caller's.
