@@ -78,7 +78,7 @@ QCoro::Task<> DeepLinkRouter::import(QString link) {
         AuthAccount account = ZelvioPayload::decodeDeepLink(link.toStdString(), state->clock()());
         const QString issuer = QString::fromStdString(account.issuer);
         co_await accountsLoaded(state->accounts());
-        if (!state) co_return;
+        if (!self || !state) co_return;
         co_await state->accounts().upsert(std::move(account));
         if (self) showSnack(QStringLiteral("Imported ") + issuer + QStringLiteral(" securely"));
     } catch (...) {
