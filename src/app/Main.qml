@@ -1,6 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
+import Zelvio.App
 import Zelvio.Screens
+import Zelvio.State
 import Zelvio.UiKit
 
 // The root view: a portrait window whose navigator starts at the home screen, with the bottom message above it.
@@ -44,27 +48,23 @@ ApplicationWindow {
         bottomMargin: navigator.depth === 1 ? VeskTheme.scanDockClearance
                       : 16 + Math.max(VeskTheme.safeBottomInset, topPage ? topPage.bottomActionsHeight : 0)
     }
-    // A sign-in link the app was started with opens its approval page over the home screen.
-    Component.onCompleted: {
-        if (SignInLink.problem.length > 0)
-            Messages.show(SignInLink.problem)
-        if (SignInLink.pending)
-            openLinkedApproval.start()
+    // Links from the start, the desktop and second starts: imports and sign-in requests.
+    DeepLinkRouter {
+        id: deepLinks
+        objectName: "deepLinks"
+        appState: AppState
+        links: IncomingLinks
+        onSignInRequested: request => navigator.push(linkedApproval, { request: request })
+        onMessageRequested: text => Messages.show(text)
     }
-    // After the first frame, above the home screen.
-    Timer {
-        id: openLinkedApproval
-        interval: 0
-        onTriggered: navigator.push(linkedApproval, { request: SignInLink.take() })
-    }
+    Component.onCompleted: deepLinks.startDeepLinks()
     Component {
         id: linkedApproval
         ScanLoginApprovalScreen {
-            // The desktop offers no way back to the calling browser.
-            onFinished: approved => {
-                if (approved)
-                    Messages.show("Sign-in approved. Return to the browser to finish.")
-            }
+            id: linkedPage
+            property bool approved: false
+            onFinished: result => linkedPage.approved = result
+            StackView.onRemoved: deepLinks.signInClosed(linkedPage.approved)
         }
     }
 

@@ -1,18 +1,15 @@
-// Approving a sign-in through the app's own window: scanned from the home screen's dock, and handed over as a
-// sign-in link at start; each ends back on the home screen with its message. What the website sends shows as
-// written.
+// Approving a sign-in through the app's own window: scanned from the home screen's dock, it ends back on the home
+// screen with its message. What the website sends shows as written.
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
 
 #include "app_window.h"
-#include "base/base64.h"
 #include "core/zelvio_payload.h"
 #include "integration/devserver_process.h"
 #include "markup_probe.h"
 #include "platform/files.h"
 #include "recording_sign_in.h"
-#include "screens/scan_login/sign_in_link.h"
 #include "support/sample_packets.h"
 #include "ui_test_main.h"
 
@@ -180,33 +177,6 @@ private slots:
         QVERIFY(app.tap("approveButton"));
         QCOMPARE(probe.problemShowing(*app.window, {"The website refused " + markup}), QString());
         QVERIFY(!probe.fetchedAnything());
-    }
-
-    void aStartLinkOpensTheApprovalPage() {
-        const Bytes packet = testing::signInPacket();
-        SignInLink::setStartLink(QString::fromStdString("zelvio://signin?payload=" + toBase64Url(packet)),
-                                 testing::kSampleNow);
-        SignInApp signIn;
-        testing::AppWindow& app = signIn.app;
-        QVERIFY(app.window != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
-        QVERIFY(app.tap("matchCode47"));
-        QVERIFY(app.tap("approveButton"));
-        QVERIFY(QTest::qWaitFor([&] {
-            return app.pages() == 1 && app.bottomMessage() == "Sign-in approved. Return to the browser to finish.";
-        }));
-    }
-
-    void anExpiredStartLinkIsRefusedWithItsReason() {
-        SignInLink::setStartLink(
-            QString::fromStdString("zelvio://signin?payload=" + toBase64Url(testing::signInPacket())),
-            testing::kSampleNow + std::chrono::minutes(5));
-        SignInApp signIn;
-        testing::AppWindow& app = signIn.app;
-        QVERIFY(QTest::qWaitFor([&] {
-            return app.bottomMessage() == "Sign-in link rejected: FormatException: Zelvio sign-in request has expired";
-        }));
-        QCOMPARE(app.pages(), 1);
     }
 };
 
