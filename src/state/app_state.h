@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/android_autofill.h"
 #include "platform/device_auth.h"
 #include "platform/service_config.h"
 #include "scan_login/scan_login_client.h"
@@ -42,6 +43,7 @@ struct AppStateConfig {
     // The maker's services and the websites' sign-in channels.
     ServiceConfig services = ServiceConfig::fromBuild();
     std::shared_ptr<DeviceAuth> deviceAuth = std::make_shared<NoDeviceAuth>();
+    std::shared_ptr<AndroidAutofill> autofill = std::make_shared<NoSystemAutofill>();
     // Opens a sign-in channel client for one approval page; when empty, the real one over HTTPS with the sign-in
     // keys in the secure store.
     std::function<std::shared_ptr<ScanLoginService>()> signInService{};
@@ -81,6 +83,7 @@ public:
     // A client for one approval page, kept alive by the page's requests.
     std::shared_ptr<ScanLoginService> newSignInService();
     const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
+    AndroidAutofill& autofill() const { return *config_.autofill; }
 
     // Fetches the signed directory of further websites in the background; failures leave the built-in table.
     void startRelyingPartyDirectorySync();
