@@ -86,6 +86,18 @@ struct LockApp {
     App app;
 };
 
+// Whether the shown item `top` lies above every other item of the window's popup layer: popups, menus and the
+// shades of modal dialogs. The software renderer repaints only where something changed, blending that part a little
+// differently, so a popup opened under the overlay is checked by its place rather than by a picture.
+bool aboveEveryPopup(const QQuickItem& top) {
+    const QQuickItem* popup = top.parentItem();
+    if (popup == nullptr || popup->parentItem() == nullptr) return false;
+    for (const QQuickItem* other : popup->parentItem()->childItems()) {
+        if (other != popup && other->isVisible() && other->z() >= popup->z()) return false;
+    }
+    return true;
+}
+
 enum class Unlock { None, Passes, Refused, NotSupported };
 
 struct Transition {
@@ -215,6 +227,18 @@ private slots:
         QVERIFY(locking.tapUnlock());
         QVERIFY(app.shown("confirmButton") != nullptr);
         QCOMPARE(app.state->accounts().count(), 1);
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") == nullptr; }));
+
+        // A dialog that an operation opens while locked, as a file dialog after a long export, stays under it.
+        QCOMPARE(lockedPicture(), empty);
+        QVERIFY(QMetaObject::invokeMethod(app.shown("accountCard"), "askToDelete"));
+        QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") != nullptr; }));
+        QVERIFY(aboveEveryPopup(*app.shown("lockOverlay")));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(app.shown("lockOverlay")->isAncestorOf(app.window->activeFocusItem()));
+        QVERIFY(locking.tapUnlock());
+        QVERIFY(app.shown("confirmButton") != nullptr);
         QTest::keyClick(app.window, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") == nullptr; }));
 
