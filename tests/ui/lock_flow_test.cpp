@@ -236,7 +236,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return app.shown("confirmButton") != nullptr; }));
         QVERIFY(aboveEveryPopup(*app.shown("lockOverlay")));
         QTest::keyClick(app.window, Qt::Key_Escape);
+        QTest::qWait(100);
         QVERIFY(app.shown("lockOverlay")->isAncestorOf(app.window->activeFocusItem()));
+        QVERIFY(app.shown("confirmButton") != nullptr);
         QVERIFY(locking.tapUnlock());
         QVERIFY(app.shown("confirmButton") != nullptr);
         QTest::keyClick(app.window, Qt::Key_Escape);
