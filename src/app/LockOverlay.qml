@@ -28,14 +28,13 @@ Popup {
     }
     contentItem: FocusScope {
         objectName: "lockOverlay"
-        // Every key comes here, before any shortcut of the pages or of the popups under the overlay (a dialog's
-        // Escape among them), and stays here: Tab cannot take the focus away from Unlock.
-        Keys.onShortcutOverride: event => event.accepted = true
         // A popup opened while locked takes the focus as it opens; it comes back at once.
         onActiveFocusChanged: {
             if (!activeFocus && overlay.opened)
                 unlockButton.forceActiveFocus()
         }
+        // Every key stays here, Tab included, so nothing under the overlay can take the focus; being modal, the
+        // overlay also holds back the shortcuts of the pages and popups under it.
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
                 unlockButton.forceActiveFocus(Qt.TabFocusReason)
