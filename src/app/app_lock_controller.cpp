@@ -1,9 +1,10 @@
 #include "app/app_lock_controller.h"
 
-#include <qcorosignal.h>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
+#include <coroutine>
 #include <utility>
 
 #include "app/local_auth_unlocker.h"
@@ -11,6 +12,36 @@
 #include "state/worker.h"
 
 namespace zelvio {
+namespace {
+
+// Waits until `list` has left the loading state. The waiting coroutine resumes from the event loop, and never once
+// `context` is gone.
+class ListLoaded {
+public:
+    ListLoaded(QObject& context, const ListNotifier& list) : context_(&context), list_(&list) {}
+
+    bool await_ready() const noexcept { return list_->status() != ListNotifier::Loading; }
+
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto* watcher = new QObject(context_);
+        QObject::connect(list_, &ListNotifier::changed, watcher, [list = list_, watcher, waiting] {
+            if (list->status() == ListNotifier::Loading) return;
+            QObject::disconnect(list, nullptr, watcher, nullptr);
+            QTimer::singleShot(0, watcher, [watcher, waiting] {
+                watcher->deleteLater();
+                waiting.resume();
+            });
+        });
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QObject* context_;
+    const ListNotifier* list_;
+};
+
+}  // namespace
 
 AppLockController::AppLockController(AppState& state, std::shared_ptr<AppUnlocker> unlocker, QObject* parent)
     : QObject(parent), state_(state), unlocker_(std::move(unlocker)) {
@@ -65,13 +96,9 @@ QCoro::Task<> AppLockController::unlockFlow() {
 }
 
 QCoro::Task<> AppLockController::syncAutofillSession() {
-    const QPointer<AppLockController> self(this);
     // Reading the list is what loads the logins at start.
-    ListNotifier& logins = state_.logins();
-    while (logins.status() == ListNotifier::Loading) {
-        co_await qCoro(&logins, &ListNotifier::changed);
-        if (!self) co_return;
-    }
+    const ListNotifier& logins = state_.logins();
+    co_await ListLoaded(*this, logins);
     if (logins.status() == ListNotifier::Loaded && !locked_) state_.autofill().syncLogins();
 }
 
