@@ -26,8 +26,10 @@ Popup {
     background: Rectangle {
         color: VeskTheme.page
     }
-    contentItem: FocusScope {
+    FocusScope {
         objectName: "lockOverlay"
+        anchors.fill: parent
+        focus: true
         // A popup opened while locked takes the focus as it opens; it comes back at once.
         onActiveFocusChanged: {
             if (!activeFocus && overlay.opened)

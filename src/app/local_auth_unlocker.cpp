@@ -10,7 +10,9 @@ LocalAuthUnlocker::LocalAuthUnlocker(std::shared_ptr<DeviceAuth> deviceAuth) : d
 
 QCoro::Task<bool> LocalAuthUnlocker::unlock() {
     // Both calls may ask the system over the bus and wait for the user, so neither runs on the UI thread.
-    auto ask = [deviceAuth = deviceAuth_] { return deviceAuth->supported() && deviceAuth->authenticate(kUnlockReason); };
+    auto ask = [deviceAuth = deviceAuth_] {
+        return deviceAuth->supported() && deviceAuth->authenticate(kUnlockReason);
+    };
     co_return co_await onWorker(&context_, std::move(ask));
 }
 

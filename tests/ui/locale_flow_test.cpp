@@ -49,9 +49,12 @@ private slots:
     void theFirstOfferedLanguageDecides_data() {
         QTest::addColumn<QString>("languages");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("Hungarian") << "hu_HU" << "Mégse";
-        QTest::newRow("English") << "en_GB" << "Cancel";
-        QTest::newRow("German, which the app does not offer") << "de_DE" << "Cancel";
+        QTest::newRow("Hungarian") << "hu_HU"
+                                   << "Mégse";
+        QTest::newRow("English") << "en_GB"
+                                 << "Cancel";
+        QTest::newRow("German, which the app does not offer") << "de_DE"
+                                                              << "Cancel";
     }
     void theFirstOfferedLanguageDecides() {
         QFETCH(QString, languages);

@@ -317,7 +317,8 @@ private slots:
         app.window->resize(1280, 720);
         QTRY_COMPARE(sceneRect(*app.shown("navigator")).height(), 720.0);
         const QRectF column = sceneRect(*app.shown("navigator"));
-        QVERIFY2(column.width() < column.height() && column.width() >= 360, qPrintable(QString::number(column.width())));
+        QVERIFY2(column.width() < column.height() && column.width() >= 360,
+                 qPrintable(QString::number(column.width())));
         QCOMPARE(column.center().x(), 640.0);
         const auto* message = app.window->findChild<QQuickItem*>("bottomMessage");
         QVERIFY(message != nullptr);
