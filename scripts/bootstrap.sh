@@ -11,6 +11,7 @@ packages=(
   qml6-module-qt-labs-settings qml6-module-qt-labs-folderlistmodel
   qt6-xdgdesktopportal-platformtheme
   qt6-image-formats-plugins  # pictures in WebP, TIFF, TGA and other formats
+  qt6-translations-l10n  # the toolkit's own texts in Hungarian
   qt6-multimedia-dev qml6-module-qtmultimedia qcoro-qt6-dev libsecret-1-dev gnome-keyring dbus
   libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
   liburiparser-dev libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev

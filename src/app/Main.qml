@@ -2,12 +2,14 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Zelvio.App
 import Zelvio.Screens
 import Zelvio.State
 import Zelvio.UiKit
 
-// The root view: a portrait window whose navigator starts at the home screen, with the bottom message above it.
+// The root view: a portrait window whose navigator starts at the home screen, with the bottom message above it and
+// the lock overlay above everything.
 ApplicationWindow {
     id: window
     width: 412
@@ -15,12 +17,22 @@ ApplicationWindow {
     visible: true
     title: "Zelvio"
     color: VeskTheme.page
-    contentOrientation: Qt.PortraitOrientation
+    // Upright or upside down on a phone, never landscape.
+    contentOrientation: Screen.orientation === Qt.InvertedPortraitOrientation ? Qt.InvertedPortraitOrientation
+                                                                              : Qt.PortraitOrientation
+
+    // A window made wider than a phone keeps the pages in a portrait column down its middle.
+    Item {
+        id: portraitColumn
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, Math.max(360, Math.round(parent.height * 0.6)))
+        height: parent.height
+    }
 
     StackView {
         id: navigator
         objectName: "navigator"
-        anchors.fill: parent
+        anchors.fill: portraitColumn
         initialItem: HomeScreen {}
         // Pages change without animation on Linux.
         pushEnter: null
@@ -35,7 +47,7 @@ ApplicationWindow {
         // takes the keys as its cancel.
         Shortcut {
             sequences: ["Escape", "Alt+Left", "Back"]
-            enabled: navigator.depth > 1
+            enabled: navigator.depth > 1 && !AppLockController.locked
             onActivated: navigator.pop()
         }
     }
@@ -44,6 +56,8 @@ ApplicationWindow {
     VeskSnackBar {
         id: bottomMessage
         objectName: "bottomMessage"
+        anchors.left: portraitColumn.left
+        anchors.right: portraitColumn.right
         readonly property SettingsPageScaffold topPage: navigator.currentItem as SettingsPageScaffold
         bottomMargin: navigator.depth === 1 ? VeskTheme.scanDockClearance
                       : 16 + Math.max(VeskTheme.safeBottomInset, topPage ? topPage.bottomActionsHeight : 0)
@@ -56,8 +70,15 @@ ApplicationWindow {
         links: IncomingLinks
         onSignInRequested: request => navigator.push(linkedApproval, { request: request })
         onMessageRequested: text => Messages.show(text)
+        // A sign-in request held while locked opens once the user unlocks.
+        lock: AppLockController
     }
     Component.onCompleted: deepLinks.startDeepLinks()
+    Connections {
+        target: AppLockController
+        function onUnlocked() { deepLinks.maybeOpenPendingSignIn() }
+    }
+    LockOverlay {}
     Component {
         id: linkedApproval
         ScanLoginApprovalScreen {

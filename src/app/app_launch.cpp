@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include "app/fallback_dialog_fit.h"
+#include "app/toolkit_translations.h"
 #include "qml_plugins.h"
 #include "ui_kit/fonts.h"
 
@@ -22,6 +23,7 @@ void prepareApplication() {
     QGuiApplication::setApplicationName(QStringLiteral("Zelvio"));
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vesk.zelvio"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    installToolkitTranslations();
     loadUiKitFonts();
 }
 

@@ -9,7 +9,8 @@ namespace zelvio {
 void preferPortalDialogs();
 
 // Application-wide set-up shared by the app and its screenshot renderer: names, the Basic style (the kit draws the
-// look itself) and the bundled fonts. Call right after creating the QGuiApplication.
+// look itself), Qt's own texts in the user's language and the bundled fonts. Call right after creating the
+// QGuiApplication.
 void prepareApplication();
 
 // Opens the root window in `engine`, with Qt's own file dialogs filling it. AppState::setInstance must have been

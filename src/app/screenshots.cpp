@@ -194,6 +194,18 @@ std::function<bool(QQuickWindow&)> tapping(std::vector<QString> names) {
     };
 }
 
+// Does `act`, then leaves the app and comes back to it, which locks it with the lock setting on.
+std::function<bool(QQuickWindow&)> thenLeavingTheApp(std::function<bool(QQuickWindow&)> act) {
+    return [act = std::move(act)](QQuickWindow& window) {
+        if (!act(window)) return false;
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        if (!waitUntil([&] { return find(window, QStringLiteral("lockOverlay")) != nullptr; })) return false;
+        pass(200);
+        return true;
+    };
+}
+
 // Presses Tab until the item `name` holds the keyboard focus, as a keyboard user walks to it.
 std::function<bool(QQuickWindow&)> tabbingTo(QString name) {
     return [name](QQuickWindow& window) {
@@ -424,6 +436,7 @@ bool openingThePicturePicker(QQuickWindow& window) {
 
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
+    const std::map<std::string, std::string> locking = {{kLockOnBackgroundKey, "1"}};
     return {
         {.name = "home-loading", .atStart = true},
         {.name = "home-vault-error", .loseKey = true},
@@ -595,6 +608,11 @@ std::vector<Shot> shots() {
         {.name = "edit-account-long-names",
          .accounts = withLongNames(),
          .act = tapping({"actionsButton", "editAction"})},
+        {.name = "lock-overlay-home", .keyring = locking, .act = thenLeavingTheApp(tapping({}))},
+        {.name = "lock-overlay-settings", .keyring = locking, .act = thenLeavingTheApp(tapping({"settingsButton"}))},
+        {.name = "lock-overlay-dialog",
+         .keyring = locking,
+         .act = thenLeavingTheApp(tapping({"actionsButton", "deleteAction"}))},
     };
 }
 

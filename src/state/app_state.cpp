@@ -27,7 +27,7 @@ AppState::~AppState() {
 
 VaultNotifier& AppState::vault() {
     if (!vault_) {
-        vault_ = std::make_unique<VaultNotifier>(config_.openVault);
+        vault_ = std::make_unique<VaultNotifier>(config_.openVault, config_.autofill);
         vault_->load();
     }
     return *vault_;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/android_autofill.h"
 #include "platform/device_auth.h"
 #include "platform/polkit_device_auth.h"
 #include "platform/service_config.h"
@@ -44,6 +45,7 @@ struct AppStateConfig {
     ServiceConfig services = ServiceConfig::fromBuild();
     // Asks the user to prove it is them; on the desktop, through polkit's authentication agent.
     std::shared_ptr<DeviceAuth> deviceAuth = std::make_shared<PolkitDeviceAuth>();
+    std::shared_ptr<AndroidAutofill> autofill = std::make_shared<NoSystemAutofill>();
     // Opens a sign-in channel client for one approval page; when empty, the real one over HTTPS with the sign-in
     // keys in the secure store.
     std::function<std::shared_ptr<ScanLoginService>()> signInService{};
@@ -83,6 +85,7 @@ public:
     // A client for one approval page, kept alive by the page's requests.
     std::shared_ptr<ScanLoginService> newSignInService();
     const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
+    AndroidAutofill& autofill() const { return *config_.autofill; }
 
     // Fetches the signed directory of further websites in the background; failures leave the built-in table.
     void startRelyingPartyDirectorySync();

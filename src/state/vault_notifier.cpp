@@ -23,8 +23,9 @@ VaultNotifier::Lists listsWithOtherItems(const std::optional<VaultContents>& bef
 
 }  // namespace
 
-VaultNotifier::VaultNotifier(std::function<EncryptedVault()> open, QObject* parent)
-    : QObject(parent), open_(std::move(open)), queue_(this) {}
+VaultNotifier::VaultNotifier(std::function<EncryptedVault()> open, std::shared_ptr<AndroidAutofill> autofill,
+                             QObject* parent)
+    : QObject(parent), open_(std::move(open)), autofill_(std::move(autofill)), queue_(this) {}
 
 EncryptedVault VaultNotifier::vault() {
     if (!vault_ && !openError_) {
@@ -82,6 +83,7 @@ QCoro::Task<> VaultNotifier::publishResultOf(Job job, Lists edited) {
         std::function<VaultContents()> bound = [job = std::move(job), vault = vault()] { return job(vault); };
         VaultContents stored = co_await onWorker(this, std::move(bound));
         publish(Loaded, std::move(stored), nullptr);
+        if (edited.testFlag(Logins)) autofill_->syncLogins();
     } catch (...) {
         Statuses restored = statuses_;
         for (const List list : kEveryList) {

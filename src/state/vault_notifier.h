@@ -9,8 +9,10 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "platform/android_autofill.h"
 #include "security/encrypted_vault.h"
 #include "state/serial_queue.h"
 #include "state/vault_file_watcher.h"
@@ -22,7 +24,8 @@ namespace zelvio {
 // whose items stay as they were publishes nothing, so its views are not rebuilt. Every change is an edit committed
 // on a worker through EncryptedVault::commit, so it applies to the file as it is at that moment (another process
 // may have written since), under the lock every writer shares; operations of this process also take turns in one
-// queue. Changes made by other processes are picked up from the file and published.
+// queue. Changes made by other processes are picked up from the file and published. Every committed change of the
+// logins, and every replacement, is handed to the system's autofill before the operation finishes.
 class VaultNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,7 +39,8 @@ public:
     Q_FLAG(Lists)
 
     // `open` is called once, on first use; the error it raises is raised again on every later use.
-    explicit VaultNotifier(std::function<EncryptedVault()> open, QObject* parent = nullptr);
+    VaultNotifier(std::function<EncryptedVault()> open, std::shared_ptr<AndroidAutofill> autofill,
+                  QObject* parent = nullptr);
 
     Status status(List list) const { return statuses_[slot(list)]; }
     // The document published last (kept while a commit shows loading); nothing before the first load or after a
@@ -77,6 +81,7 @@ private:
     void publishStatuses(Statuses statuses, std::exception_ptr error, Lists otherItems = {});
 
     std::function<EncryptedVault()> open_;
+    std::shared_ptr<AndroidAutofill> autofill_;
     std::optional<EncryptedVault> vault_;
     std::exception_ptr openError_;
     SerialQueue queue_;

@@ -304,6 +304,26 @@ private slots:
             qPrintable(
                 QStringLiteral("%1 wide; %2 at 12 pixels, %3 at 13").arg(shown).arg(widthAt(12)).arg(widthAt(13))));
     }
+
+    // A window made wide keeps the pages in a portrait column down its middle, with the bottom message in it; a
+    // phone-shaped one is filled. The content stays upright on a landscape screen.
+    void aWideWindowKeepsAPortraitColumn() {
+        OpenPage home("home", kPhone);
+        QVERIFY(home.opened);
+        App& app = home.app;
+        QCOMPARE(app.window->contentOrientation(), Qt::PortraitOrientation);
+        QCOMPARE(sceneRect(*app.shown("navigator")), QRectF(QPointF(0, 0), QSizeF(kPhone)));
+
+        app.window->resize(1280, 720);
+        QTRY_COMPARE(sceneRect(*app.shown("navigator")).height(), 720.0);
+        const QRectF column = sceneRect(*app.shown("navigator"));
+        QVERIFY2(column.width() < column.height() && column.width() >= 360,
+                 qPrintable(QString::number(column.width())));
+        QCOMPARE(column.center().x(), 640.0);
+        const auto* message = app.window->findChild<QQuickItem*>("bottomMessage");
+        QVERIFY(message != nullptr);
+        QVERIFY(column.contains(sceneRect(*message)));
+    }
 };
 
 }  // namespace zelvio

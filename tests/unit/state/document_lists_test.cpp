@@ -421,6 +421,32 @@ private slots:
         QCOMPARE(accounts.status(), ListNotifier::Loaded);
         QCOMPARE(ids(*accounts.items()), std::vector<std::string>{"a"});
     }
+
+    // The autofill hears of the logins each time they are committed, after they are published; commits of the
+    // accounts alone and failed commits leave it alone.
+    void autofillIsHandedEveryCommittedChangeOfTheLogins() {
+        VaultFixture fixture;
+        auto autofill = std::make_shared<testing::RecordingAutofill>();
+        AppStateConfig config = fixture.config();
+        config.autofill = autofill;
+        AppState state(std::move(config));
+        settle(state.accounts());
+        settle(state.logins());
+        std::vector<std::vector<std::string>> handed;
+        autofill->onSync = [&] { handed.push_back(ids(*state.logins().items())); };
+
+        finish(state.logins().upsert(login("l1")));
+        finish(state.accounts().upsert(account("a")));
+        finish(state.logins().upsert(login("l2")));
+        finish(state.logins().remove("l1"));
+        finish(state.accounts().replaceVault({.accounts = {account("b")}, .logins = {login("l3")}}));
+        fixture.store->failWrites = true;
+        fixture.store->remove(kVaultMasterKeyEntry);
+        QVERIFY(!failureOf<PlatformError>(state.accounts().replaceVault({.logins = {login("l4")}})).empty());
+
+        const std::vector<std::vector<std::string>> expected = {{"l1"}, {"l1", "l2"}, {"l2"}, {"l3"}};
+        QCOMPARE(handed, expected);
+    }
 };
 
 }  // namespace zelvio

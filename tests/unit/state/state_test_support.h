@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "platform/android_autofill.h"
 #include "platform/files.h"
 #include "platform/memory_secure_store.h"
 #include "security/encrypted_vault.h"
@@ -44,6 +46,17 @@ public:
     std::atomic<bool> failReads = false;
     std::atomic<bool> failWrites = false;
     std::mutex writeGate;
+};
+
+// Counts the hand-offs to the system's autofill; `onSync` sees the state at the moment of each.
+class RecordingAutofill final : public AndroidAutofill {
+public:
+    void syncLogins() override {
+        ++calls;
+        if (onSync) onSync();
+    }
+    int calls = 0;
+    std::function<void()> onSync;
 };
 
 // A vault directory and keyring that outlive the AppState objects made on them.
