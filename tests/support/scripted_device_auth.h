@@ -1,6 +1,8 @@
 #pragma once
 // A device authentication that answers as a test says and remembers the reasons it was asked with.
 
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,22 +13,27 @@ namespace zelvio::testing {
 
 class ScriptedDeviceAuth : public DeviceAuth {
 public:
-    ScriptedDeviceAuth(bool supported, bool passes) : supported_(supported), passes_(passes) {}
+    ScriptedDeviceAuth(bool supported, bool passes) : canAsk(supported), passes(passes) {}
 
-    bool supported() const override { return supported_; }
+    bool supported() const override { return canAsk; }
     bool authenticate(const std::string& reason) override {
+        const std::lock_guard answer(prompt);
         const std::lock_guard lock(mutex_);
         reasons_.push_back(reason);
-        return passes_;
+        return passes;
     }
     std::vector<std::string> reasons() const {
         const std::lock_guard lock(mutex_);
         return reasons_;
     }
+    std::size_t prompts() const { return reasons().size(); }
+
+    std::atomic<bool> canAsk;
+    std::atomic<bool> passes;
+    // While a test holds it, the answer waits, as for a user still looking at the prompt.
+    std::mutex prompt;
 
 private:
-    bool supported_;
-    bool passes_;
     mutable std::mutex mutex_;
     std::vector<std::string> reasons_;
 };

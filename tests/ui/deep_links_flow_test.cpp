@@ -2,6 +2,7 @@
 // requests (held while locked), the rule that a link handled twice in a row acts once, and the messages.
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "app/incoming_links.h"
 #include "app_window.h"
 #include "base/base64.h"
+#include "core/app_settings.h"
 #include "core/zelvio_payload.h"
 #include "recording_sign_in.h"
 #include "support/sample_packets.h"
+#include "support/scripted_device_auth.h"
 #include "ui_test_main.h"
 
 namespace zelvio {
@@ -42,10 +45,14 @@ struct InstalledLinks {
 
 // The window started with `startLink`, an account that may approve sign-ins, and the router's messages recorded.
 struct LinkedApp {
-    explicit LinkedApp(std::optional<QString> startLink = std::nullopt, std::vector<AuthAccount> accounts = {})
+    explicit LinkedApp(std::optional<QString> startLink = std::nullopt, std::vector<AuthAccount> accounts = {},
+                       const std::function<void(AppStateConfig&)>& adjust = {})
         : links(std::move(startLink)),
           app(kNow, withApprover(std::move(accounts)),
-              [this](AppStateConfig& config) { config.signInService = [this] { return service; }; }),
+              [this, &adjust](AppStateConfig& config) {
+                  config.signInService = [this] { return service; };
+                  if (adjust) adjust(config);
+              }),
           router(app.window == nullptr ? nullptr : app.window->findChild<DeepLinkRouter*>("deepLinks")),
           messages(router, &DeepLinkRouter::messageRequested) {}
 
@@ -170,26 +177,34 @@ private slots:
     }
 
     // While locked a sign-in request waits, also through an unlock that was declined, and an import still
-    // imports; once unlocked its approval page opens, and an approval says where to go next.
+    // imports; once the user unlocks, its approval page opens, and an approval says where to go next.
     void aSignInLinkWaitsWhileLocked() {
-        QObject lock;
-        lock.setProperty("locked", true);
-        LinkedApp linked;
+        auto device = std::make_shared<testing::ScriptedDeviceAuth>(true, false);
+        LinkedApp linked(std::nullopt, {}, [&](AppStateConfig& config) {
+            config.secureStore->write(kLockOnBackgroundKey, "1");
+            config.deviceAuth = device;
+        });
         QVERIFY(linked.router != nullptr);
-        linked.router->setLock(&lock);
         testing::AppWindow& app = linked.app;
+        QVERIFY(QTest::qWaitFor([&] { return app.state->settings().hydrated(); }));
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(app.shown("lockOverlay") != nullptr);
 
         linked.links.deliver({signInLink(), importLink()});
         QCOMPARE(linked.messagesOnceThere(1), QStringList{"Imported Acme securely"});
         QVERIFY(linked.router->signInPending());
-        linked.router->maybeOpenPendingSignIn();
+        QVERIFY(app.tap("unlockButton"));
+        QTRY_COMPARE(device->prompts(), std::size_t{1});
         QTest::qWait(50);
+        QVERIFY(app.shown("lockOverlay") != nullptr);
         QCOMPARE(app.pages(), 1);
         QVERIFY(linked.router->signInPending());
 
-        lock.setProperty("locked", false);
-        linked.router->maybeOpenPendingSignIn();
+        device->passes = true;
+        QVERIFY(app.tap("unlockButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.shown("approvalBody") != nullptr; }, 15000));
+        QVERIFY(app.shown("lockOverlay") == nullptr);
         QVERIFY(!linked.router->signInPending());
         QVERIFY(linked.router->openingSignIn());
         QVERIFY(app.tap("matchCode47"));

@@ -2,7 +2,6 @@
 // hides every page and popup and takes every input, and only a passed device prompt unlocks it.
 #include <QtTest>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "app_window.h"
 #include "core/app_settings.h"
 #include "support/sample_packets.h"
+#include "support/scripted_device_auth.h"
 #include "ui_test_main.h"
 
 namespace zelvio {
@@ -20,25 +20,6 @@ namespace {
 using App = testing::AppWindow;
 
 constexpr std::int64_t kTime = 1'760'000'022;
-
-// The device's prompt, answered as the test says; while the test holds `prompt` the answer waits, as for a user
-// still looking at it.
-class ScriptedDeviceAuth final : public DeviceAuth {
-public:
-    bool supported() const override { return canAsk; }
-    bool authenticate(const std::string& reason) override {
-        const std::lock_guard<std::mutex> answer(prompt);
-        lastReason = reason;
-        ++prompts;
-        return passes;
-    }
-
-    std::atomic<bool> canAsk = true;
-    std::atomic<bool> passes = true;
-    std::atomic<int> prompts = 0;
-    std::string lastReason;
-    std::mutex prompt;
-};
 
 AuthAccount sampleAccount() {
     return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
@@ -80,7 +61,7 @@ struct LockApp {
         return app.tap("unlockButton") && QTest::qWaitFor([&] { return !lock().unlocking(); });
     }
 
-    std::shared_ptr<ScriptedDeviceAuth> device = std::make_shared<ScriptedDeviceAuth>();
+    std::shared_ptr<testing::ScriptedDeviceAuth> device = std::make_shared<testing::ScriptedDeviceAuth>(true, true);
     std::shared_ptr<testing::RecordingAutofill> autofill = std::make_shared<testing::RecordingAutofill>();
     bool loginsLoadedAtEachSync = true;
     App app;
@@ -159,9 +140,9 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return locking.overlayShown() == transition.locked; }), transition.name);
             QVERIFY2(unlockedSignals == transition.unlockedSignals, transition.name);
             QVERIFY2(locking.autofill->calls == 1 + transition.autofillSyncs, transition.name);
-            QVERIFY2(locking.device->prompts == transition.prompts, transition.name);
+            QVERIFY2(locking.device->prompts() == static_cast<std::size_t>(transition.prompts), transition.name);
             QVERIFY2(locking.loginsLoadedAtEachSync, transition.name);
-            if (transition.prompts > 0) QCOMPARE(locking.device->lastReason, std::string(kUnlockReason));
+            if (transition.prompts > 0) QCOMPARE(locking.device->reasons().back(), std::string(kUnlockReason));
         }
     }
 
@@ -184,7 +165,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return !locking.lock().locked() && !locking.overlayShown(); }));
         QTest::qWait(50);
-        QCOMPARE(locking.device->prompts.load(), 1);
+        QCOMPARE(locking.device->prompts(), std::size_t{1});
         QCOMPARE(unlockedSignals, 1);
     }
 
@@ -270,11 +251,11 @@ private slots:
         QTest::keyClick(app.window, Qt::Key_Left, Qt::AltModifier);
         QTest::qWait(100);
         QCOMPARE(app.pages(), 2);
-        QCOMPARE(locking.device->prompts.load(), 0);
+        QCOMPARE(locking.device->prompts(), std::size_t{0});
 
         QTest::keyClick(app.window, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return !locking.lock().locked() && !locking.overlayShown(); }));
-        QCOMPARE(locking.device->prompts.load(), 1);
+        QCOMPARE(locking.device->prompts(), std::size_t{1});
         QTest::keyClick(app.window, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 1; }));
     }
