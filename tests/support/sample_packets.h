@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "core/auth_account.h"
 #include "device_link/device_link_payload.h"
 #include "visual_code/encoder.h"
 #include "visual_code/raster.h"
@@ -20,6 +21,11 @@ inline const std::chrono::system_clock::time_point kSampleNow{std::chrono::secon
 inline const Bytes kSampleSecret = {0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef,
                                     0x48, 0x65, 0x6c, 0x6c, 0x6f, 0x21, 0xde, 0xad, 0xbe, 0xef};
 inline constexpr const char* kSampleSecretBase32 = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
+
+// One ordinary account with that secret.
+inline AuthAccount sampleAccount() {
+    return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = kSampleSecretBase32};
+}
 
 struct SampleEnrollment {
     std::string issuer = "Acme";

@@ -18,9 +18,7 @@ using App = testing::AppWindow;
 
 constexpr std::int64_t kNow = 1'760'000'000;
 
-AuthAccount sampleAccount() {
-    return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
-}
+using testing::sampleAccount;
 
 // The vault holds one saved login, "Forum", when the window opens.
 void withALogin(AppStateConfig& config) {

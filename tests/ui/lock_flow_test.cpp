@@ -21,9 +21,7 @@ using App = testing::AppWindow;
 
 constexpr std::int64_t kTime = 1'760'000'022;
 
-AuthAccount sampleAccount() {
-    return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
-}
+using testing::sampleAccount;
 
 // The app with its lock setting stored, a scripted device prompt and a recording autofill.
 struct LockApp {

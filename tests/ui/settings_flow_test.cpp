@@ -92,9 +92,7 @@ std::function<void(AppStateConfig&)> settingsFrom(std::shared_ptr<SecureStore> s
     return [store = std::move(store)](AppStateConfig& config) { config.secureStore = store; };
 }
 
-AuthAccount sampleAccount() {
-    return AuthAccount{.id = "a1", .issuer = "GitHub", .label = "ann", .secret = testing::kSampleSecretBase32};
-}
+using testing::sampleAccount;
 
 bool switchEnabled(App& app, const char* name) {
     QQuickItem* tile = app.shown(name);
