@@ -14,7 +14,7 @@ packages=(
   qt6-translations-l10n  # the toolkit's own texts in Hungarian
   qt6-multimedia-dev qml6-module-qtmultimedia qcoro-qt6-dev libsecret-1-dev gnome-keyring dbus
   libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
-  liburiparser-dev libcpp-httplib-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
+  liburiparser-dev libcpp-httplib-dev libsqlite3-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
   libbenchmark-dev libzxing-dev ninja-build cmake clang libclang-rt-14-dev clang-format clang-tidy locales jq
   python3-cryptography python3-argon2  # tools/open-export.py and the export test fixtures
   chromium chromium-driver  # the browser test drives the dev server's demo pages headless

@@ -1,16 +1,21 @@
 #pragma once
 // zelvio-devserver (ZELVIO_DEVSERVER, the path the test target is given) started for a test suite on a free
-// port, or on a given one, and clients that reach its hosts on loopback trusting only the build's dev CA.
+// port, or on a given one, over a data directory of its own, and clients that reach its hosts on loopback trusting
+// only the build's dev CA. Its output goes to a file, so a long run never blocks on a full pipe.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <httplib.h>
 
@@ -20,30 +25,53 @@ namespace zelvio::testing {
 
 class DevServer {
 public:
-    explicit DevServer(int port = 0) {
+    // Over a fresh data directory, removed with the server.
+    explicit DevServer(int port = 0) : DevServer(port, {}) {}
+    // Over `dataDirectory`, which outlives the server: the next one started on it finds what this one stored.
+    DevServer(int port, std::filesystem::path dataDirectory) {
+        std::string folder = (std::filesystem::temp_directory_path() / "zelvio-devserver-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) return;
+        folder_ = folder;
+        dataDirectory_ = dataDirectory.empty() ? folder_ / "data" : std::move(dataDirectory);
         const std::string portText = std::to_string(port);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
+        const int log = open((folder_ / "server.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (log < 0) return;
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(out[1], STDERR_FILENO);
-            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", portText.c_str(), static_cast<char*>(nullptr));
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", portText.c_str(), "--data-dir", dataDirectory_.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(out[1]);
-        output_ = out[0];
+        close(log);
         if (pid_ > 0) port_ = readPort();
     }
     ~DevServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        stop(SIGTERM);
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
         }
-        if (output_ >= 0) close(output_);
     }
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
+
+    // Sends `signal` and waits for the end.
+    void stop(int signal) {
+        if (pid_ <= 0) return;
+        kill(pid_, signal);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+    // Everything it wrote so far, on standard output and error.
+    std::string log() const {
+        std::ifstream file(folder_ / "server.log", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
 
     int port() const { return port_; }
     // What it said first, on standard output or error: that it listens, or why it cannot.
@@ -66,26 +94,28 @@ private:
     int readPort() {
         const std::string ready = "zelvio-devserver listening on https://127.0.0.1:";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::string text;
         while (std::chrono::steady_clock::now() < deadline) {
+            // Whether it ended is asked before reading, so a last line written before the end is read.
+            const bool ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            const std::string text = log();
             const auto newline = text.find('\n');
             if (newline != std::string::npos) {
                 firstLine_ = text.substr(0, newline);
                 if (text.rfind(ready, 0) != 0) return 0;
                 return std::stoi(text.substr(ready.size(), newline - ready.size()));
             }
-            pollfd waiting{output_, POLLIN, 0};
-            if (poll(&waiting, 1, 200) <= 0) continue;
-            char buffer[256];
-            const auto count = read(output_, buffer, sizeof buffer);
-            if (count <= 0) return 0;
-            text.append(buffer, static_cast<std::size_t>(count));
+            if (ended) {
+                pid_ = -1;
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return 0;
     }
 
+    std::filesystem::path folder_;
+    std::filesystem::path dataDirectory_;
     pid_t pid_ = -1;
-    int output_ = -1;
     int port_ = 0;
     std::string firstLine_;
 };

@@ -1,6 +1,7 @@
 // zelvio-devserver: the maker's services and the demo websites on 127.0.0.1 over TLS with the build
 // tree's dev certificates, so the app runs end to end on one machine.
-//   zelvio-devserver [--port N]   N = 0 picks a free port; the default is the build's dev port.
+//   zelvio-devserver [--port N] [--data-dir DIR]   N = 0 picks a free port; the default is the build's dev port.
+//   DIR keeps what the services store (the cloud backup copies); the default is the build tree's.
 
 #include <sys/socket.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,10 +19,13 @@
 #include <httplib.h>
 
 #include "auth_host.h"
+#include "backup_api.h"
+#include "backup_store.h"
 #include "build_config.h"
 #include "certificate_pin.h"
 #include "demo_sites.h"
 #include "directory.h"
+#include "http_answers.h"
 #include "probe_host.h"
 #include "virtual_hosts.h"
 
@@ -31,8 +36,8 @@ using namespace zelvio::devserver;
 constexpr const char* kAddress = "127.0.0.1";
 
 int usage() {
-    std::cerr << "usage: zelvio-devserver [--port N]   (N = 0 picks a free port; default " << ZELVIO_DEVSERVER_PORT
-              << ")\n";
+    std::cerr << "usage: zelvio-devserver [--port N] [--data-dir DIR]   (N = 0 picks a free port; default "
+              << ZELVIO_DEVSERVER_PORT << "; DIR default " << ZELVIO_DEVSERVER_DATA_DIR << ")\n";
     return 2;
 }
 
@@ -53,10 +58,13 @@ bool parsePort(std::string_view text, int& port) {
 
 int main(int argc, char** argv) {
     int port = ZELVIO_DEVSERVER_PORT;
+    std::filesystem::path dataDirectory = ZELVIO_DEVSERVER_DATA_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
             if (!parsePort(argv[++i], port)) return usage();
+        } else if (argument == "--data-dir" && i + 1 < argc) {
+            dataDirectory = argv[++i];
         } else {
             return usage();
         }
@@ -67,6 +75,9 @@ int main(int argc, char** argv) {
     try {
         VirtualHosts hosts;
         addAuthHost(hosts, std::make_shared<const DirectorySigner>(ZELVIO_DEVSERVER_DIRECTORY_KEY));
+        std::filesystem::create_directories(dataDirectory);
+        std::filesystem::permissions(dataDirectory, std::filesystem::perms::owner_all);
+        addBackupApi(hosts, std::make_shared<BackupStore>(dataDirectory));
         const auto sites = addDemoSites(hosts, demoParties());
         addProbeHost(hosts);
 
@@ -79,6 +90,21 @@ int main(int argc, char** argv) {
             response.set_content("ok", "text/plain");
         });
         hosts.install(server);
+        // The largest body any route takes is a backup upload; httplib reads past it without keeping it.
+        server.set_payload_max_length(kMaxBackupRequestBody);
+        // httplib's own refusals (a body too large or unreadable) come without one; every refusal says why.
+        server.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+                if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+                answerError(response, response.status,
+                            response.status == 413 ? "The request body is too large" : "The request is malformed");
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        // One line per request: never a header, a query or a body, where tokens and sealed copies travel.
+        server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+            std::cerr << request.method << " " << requestHost(request) << request.path << " " << response.status
+                      << "\n";
+        });
         // SO_REUSEADDR alone, not httplib's SO_REUSEPORT: a second server on this port must fail, not
         // quietly take half of the connections, whose sign-in channels live in the first one.
         server.set_socket_options([](socket_t sock) {
@@ -105,6 +131,9 @@ int main(int argc, char** argv) {
         std::cout << "zelvio-devserver listening on https://" << kAddress << ":" << port << "\n"
                   << "  https://" << zelvio::build::kAuthHost
                   << "/api/zelvio/relying-parties  (?case=stale|badSignature|badOrigin|nonObjectRows)\n"
+                  << "  https://" << zelvio::build::kAuthHost
+                  << "/api/zelvio/backups  (GET, PUT, DELETE; POST .../rotate-token) kept in "
+                  << (dataDirectory / "backups.sqlite3").string() << "\n"
                   << "  try: curl --cacert " << ZELVIO_DEVSERVER_CA_CERT << " --connect-to " << connectTo << " https://"
                   << zelvio::build::kAuthHost << "/api/zelvio/relying-parties\n"
                   << "  demo websites (sign in at /, make a demo account at /enroll):\n";

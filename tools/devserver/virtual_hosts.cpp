@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "http_answers.h"
+
 namespace zelvio::devserver {
 
 void VirtualHosts::get(const std::string& host, const std::string& path, Handler handler) {
@@ -13,6 +15,14 @@ void VirtualHosts::get(const std::string& host, const std::string& path, Handler
 
 void VirtualHosts::post(const std::string& host, const std::string& path, Handler handler) {
     table_.exact[{"POST", host, path}] = std::move(handler);
+}
+
+void VirtualHosts::put(const std::string& host, const std::string& path, Handler handler) {
+    table_.exact[{"PUT", host, path}] = std::move(handler);
+}
+
+void VirtualHosts::del(const std::string& host, const std::string& path, Handler handler) {
+    table_.exact[{"DELETE", host, path}] = std::move(handler);
 }
 
 void VirtualHosts::getMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler) {
@@ -51,23 +61,28 @@ bool VirtualHosts::Table::knows(const std::string& method, const std::string& ho
 }
 
 void VirtualHosts::install(httplib::Server& server) const {
+    static constexpr const char* kMethods[] = {"GET", "POST", "PUT", "DELETE"};
     const auto table = std::make_shared<const Table>(table_);
-    const auto route = [table](std::string method, std::string other) {
-        return [table, method = std::move(method), other = std::move(other)](const httplib::Request& request,
-                                                                             httplib::Response& response) {
+    const auto route = [table](std::string method) {
+        return [table, method = std::move(method)](const httplib::Request& request, httplib::Response& response) {
             if (table->dispatch(method, request, response)) return;
-            if (table->knows(other, requestHost(request), request.path)) {
-                response.status = 405;
-                response.set_header("Allow", other);
-                response.set_content("method not allowed\n", "text/plain");
-                return;
+            std::string allowed;
+            for (const char* other : kMethods) {
+                if (!table->knows(other, requestHost(request), request.path)) continue;
+                allowed += (allowed.empty() ? "" : ", ") + std::string(other);
+            }
+            if (!allowed.empty()) {
+                response.set_header("Allow", allowed);
+                return answerError(response, 405, "method_not_allowed");
             }
             response.status = 404;
             response.set_content("not found\n", "text/plain");
         };
     };
-    server.Get(".*", route("GET", "POST"));
-    server.Post(".*", route("POST", "GET"));
+    server.Get(".*", route("GET"));
+    server.Post(".*", route("POST"));
+    server.Put(".*", route("PUT"));
+    server.Delete(".*", route("DELETE"));
 }
 
 std::string requestHost(const httplib::Request& request) {

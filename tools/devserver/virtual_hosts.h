@@ -23,12 +23,14 @@ public:
     // `host` without a port, in lower case; `path` matched exactly.
     void get(const std::string& host, const std::string& path, Handler handler);
     void post(const std::string& host, const std::string& path, Handler handler);
+    void put(const std::string& host, const std::string& path, Handler handler);
+    void del(const std::string& host, const std::string& path, Handler handler);
     // `pathPattern` must match the whole path (ECMAScript syntax). Exact paths win over patterns.
     void getMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler);
     void postMatching(const std::string& host, const std::string& pathPattern, PatternHandler handler);
 
-    // Sends every GET and POST through the table (a copy of it as it is now). A path known only for the other
-    // method gets 405, anything else not in the table 404.
+    // Sends every GET, POST, PUT and DELETE through the table (a copy of it as it is now). A path known only for
+    // other methods gets 405 naming them, anything else not in the table 404.
     void install(httplib::Server& server) const;
 
 private:
