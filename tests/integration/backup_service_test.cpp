@@ -289,7 +289,7 @@ void hammer(KnownCopy& copy, const DevServer& server, std::uint32_t seed) {
             next.credentials.token = randomBase64Url(32);
         } else {
             // Large enough that a write takes a while, so a kill often lands inside one.
-            next.blob = zelvio::toBase64(zelvio::randomBytes(64 * 1024 + random() % 1024));
+            next.blob = zelvio::toBase64(zelvio::randomBytes(std::size_t{64} * 1024 + random() % 1024));
         }
         copy.inFlight = next;
         const auto result =
@@ -316,7 +316,7 @@ TEST(BackupServiceTest, ASigkillMidWriteLeavesEveryCopyOldOrNewWhole) {
     std::signal(SIGPIPE, SIG_IGN);
     const DataFolder data;
     constexpr int kCopies = 4;
-    constexpr int kKills = 6;
+    constexpr int kKills = 12;
     std::vector<KnownCopy> copies(kCopies);
     {
         const DevServer server(0, data.path());
@@ -338,6 +338,7 @@ TEST(BackupServiceTest, ASigkillMidWriteLeavesEveryCopyOldOrNewWhole) {
             DevServer server(0, data.path());
             ASSERT_NE(server.port(), 0) << server.firstLine();
             std::vector<std::thread> writers;
+            writers.reserve(copies.size());
             for (auto& copy : copies) {
                 writers.emplace_back(hammer, std::ref(copy), std::cref(server), static_cast<std::uint32_t>(random()));
             }
