@@ -118,11 +118,16 @@ private:
     std::filesystem::path path_;
 };
 
-TEST(BackupServiceTest, EveryRequestFollowsTheRevisionAndTheToken) {
-    const DevServer server;
-    ASSERT_NE(server.port(), 0) << server.firstLine();
-    auto client = authClient(server);
+// A dev server of its own per test, and a client of its authentication host.
+class BackupServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(server_.port(), 0) << server_.firstLine(); }
 
+    const DevServer server_;
+    const std::unique_ptr<httplib::SSLClient> client_ = authClient(server_);
+};
+
+TEST_F(BackupServiceTest, EveryRequestFollowsTheRevisionAndTheToken) {
     const Credentials owner = newCredentials();
     const Credentials wrongToken{owner.vaultId, randomBase64Url(32)};
     const Credentials otherVault{randomBase64Url(16), owner.token};
@@ -188,7 +193,7 @@ TEST(BackupServiceTest, EveryRequestFollowsTheRevisionAndTheToken) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const auto result =
-            send(*client, step.method, step.method == "POST" ? kRotate : kBackups, step.who, step.ifMatch, step.body);
+            send(*client_, step.method, step.method == "POST" ? kRotate : kBackups, step.who, step.ifMatch, step.body);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, step.status) << result->body;
         EXPECT_EQ(result->get_header_value("Cache-Control"), "no-store");
@@ -223,10 +228,7 @@ TEST(BackupServiceTest, EveryRequestFollowsTheRevisionAndTheToken) {
     }
 }
 
-TEST(BackupServiceTest, RefusesOtherMethodsAndBodiesOverTheLimit) {
-    const DevServer server;
-    ASSERT_NE(server.port(), 0) << server.firstLine();
-    auto client = authClient(server);
+TEST_F(BackupServiceTest, RefusesOtherMethodsAndBodiesOverTheLimit) {
     const Credentials owner = newCredentials();
 
     // A body of exactly 6 MiB is taken; one byte more is refused before it is kept.
@@ -250,7 +252,7 @@ TEST(BackupServiceTest, RefusesOtherMethodsAndBodiesOverTheLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = send(*client, c.method, c.path, owner, "*", c.body);
+        const auto result = send(*client_, c.method, c.path, owner, "*", c.body);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, c.status);
         const Json body = Json::parse(result->body, nullptr, false);
@@ -311,7 +313,7 @@ std::optional<Json> download(httplib::SSLClient& client, const Credentials& cred
 
 // Killed at random moments while threads write, the server restarted on the same data keeps every copy as the
 // last write answered or the one in flight, whole, and opened by that write's token alone.
-TEST(BackupServiceTest, ASigkillMidWriteLeavesEveryCopyOldOrNewWhole) {
+TEST(BackupServiceRestartTest, ASigkillMidWriteLeavesEveryCopyOldOrNewWhole) {
     // A write into a connection the kill closed must fail that request, not end the test.
     std::signal(SIGPIPE, SIG_IGN);
     const DataFolder data;
@@ -381,7 +383,7 @@ TEST(BackupServiceTest, ASigkillMidWriteLeavesEveryCopyOldOrNewWhole) {
     std::cout << "writes in flight at the kills: " << resolvedNew << " landed, " << resolvedOld << " did not\n";
 }
 
-TEST(BackupServiceTest, ARestartKeepsTheCopiesAndTheirTokens) {
+TEST(BackupServiceRestartTest, ARestartKeepsTheCopiesAndTheirTokens) {
     const DataFolder data;
     const Credentials owner = newCredentials();
     const Credentials rotated{owner.vaultId, randomBase64Url(32)};
@@ -412,10 +414,7 @@ TEST(BackupServiceTest, ARestartKeepsTheCopiesAndTheirTokens) {
 // vault id, nor the uploaded bytes (raw or in base64) appear in its log, and no token appears in its database, which
 // holds the hash of the current one. The uploaded bytes are sealed already on the phone, so that the database holds
 // them is as it must be; a marker inside them is what shows that the log does not.
-TEST(BackupServiceTest, NeitherTheDatabaseNorTheLogHoldsATokenOrTheUpload) {
-    const DevServer server;
-    ASSERT_NE(server.port(), 0) << server.firstLine();
-    auto client = authClient(server);
+TEST_F(BackupServiceTest, NeitherTheDatabaseNorTheLogHoldsATokenOrTheUpload) {
     const Credentials owner = newCredentials();
     const Credentials rotated{owner.vaultId, randomBase64Url(32)};
     const std::string marker = "zelvio-uploaded-marker-" + randomBase64Url(12);
@@ -423,14 +422,14 @@ TEST(BackupServiceTest, NeitherTheDatabaseNorTheLogHoldsATokenOrTheUpload) {
     sealed.insert(sealed.begin() + 100, marker.begin(), marker.end());
     const std::string blob = zelvio::toBase64(sealed);
 
-    ASSERT_EQ(statusOf(send(*client, "PUT", kBackups, owner, "*", blobBody(blob))), 201);
-    ASSERT_EQ(statusOf(send(*client, "PUT", kBackups, owner, quoted(1), blobBody(blob))), 200);
-    ASSERT_EQ(statusOf(send(*client, "GET", kBackups, owner, std::nullopt)), 200);
-    ASSERT_EQ(statusOf(send(*client, "POST", kRotate, owner, quoted(2), rotateBody(rotated.token))), 200);
-    ASSERT_EQ(statusOf(send(*client, "PUT", kBackups, owner, quoted(3), blobBody(blob))), 404);
+    ASSERT_EQ(statusOf(send(*client_, "PUT", kBackups, owner, "*", blobBody(blob))), 201);
+    ASSERT_EQ(statusOf(send(*client_, "PUT", kBackups, owner, quoted(1), blobBody(blob))), 200);
+    ASSERT_EQ(statusOf(send(*client_, "GET", kBackups, owner, std::nullopt)), 200);
+    ASSERT_EQ(statusOf(send(*client_, "POST", kRotate, owner, quoted(2), rotateBody(rotated.token))), 200);
+    ASSERT_EQ(statusOf(send(*client_, "PUT", kBackups, owner, quoted(3), blobBody(blob))), 404);
 
-    const std::string stored = storedBytes(server.dataDirectory());
-    const std::string log = server.log();
+    const std::string stored = storedBytes(server_.dataDirectory());
+    const std::string log = server_.log();
     ASSERT_NE(log.find("PUT auth.vesk.test/api/zelvio/backups 201"), std::string::npos) << log;
     const auto hash = zelvio::sha256(zelvio::asBytes(rotated.token));
     EXPECT_NE(stored.find(std::string(hash.begin(), hash.end())), std::string::npos) << "the token's hash is not kept";
