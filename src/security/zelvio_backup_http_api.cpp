@@ -97,12 +97,12 @@ std::optional<BackupEnvelope> ZelvioBackupHttpApi::download(std::string_view vau
     return BackupEnvelope::fromJsonBody(response.body);
 }
 
-BackupEnvelope ZelvioBackupHttpApi::upload(std::string_view vaultId, const SecretString& token,
-                                           ByteView encryptedBlob, std::optional<std::int64_t> expectedRevision) {
+BackupEnvelope ZelvioBackupHttpApi::upload(std::string_view vaultId, const SecretString& token, ByteView encryptedBlob,
+                                           std::optional<std::int64_t> expectedRevision) {
     if (encryptedBlob.size() > kMaxBackupBlobBytes)
         throw ArgumentError("The encrypted backup is larger than the backup service accepts");
-    HttpRequest request = backupRequest(
-        "PUT", endpoint_, backupHeaders(vaultId, token, !expectedRevision, expectedRevision), true);
+    HttpRequest request =
+        backupRequest("PUT", endpoint_, backupHeaders(vaultId, token, !expectedRevision, expectedRevision), true);
     addJsonContentType(request);
     Json body = Json::object();
     body["encryptedBlob"] = toBase64(encryptedBlob);

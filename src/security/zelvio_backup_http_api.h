@@ -52,8 +52,7 @@ public:
                           std::optional<std::int64_t> expectedRevision);
     void deleteBackup(std::string_view vaultId, const SecretString& token, std::int64_t revision);
     // Replaces the token of the copy at `revision`; the new revision.
-    std::int64_t rotateToken(const BackupCredentials& credentials, const SecretString& newToken,
-                             std::int64_t revision);
+    std::int64_t rotateToken(const BackupCredentials& credentials, const SecretString& newToken, std::int64_t revision);
 
     // Ends a running request at once from any thread; later calls fail.
     void close() { http_.close(); }

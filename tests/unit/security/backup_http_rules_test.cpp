@@ -97,8 +97,8 @@ TEST(BackupHttpRulesTest, MalformedEnvelopesAreRefused) {
         EXPECT_EQ(formatMessage([&] { BackupEnvelope::fromJsonBody(body); }), omitted) << body;
     }
     // Not JSON, or a blob that is not standard padded Base64: the decoders' own FormatError.
-    for (const char* body : {"", "<html>", R"({"encryptedBlob":"WkxYMg","revision":1})",
-                             R"({"encryptedBlob":"WkxY_w==","revision":1})"}) {
+    for (const char* body :
+         {"", "<html>", R"({"encryptedBlob":"WkxYMg","revision":1})", R"({"encryptedBlob":"WkxY_w==","revision":1})"}) {
         const std::string message = formatMessage([&] { BackupEnvelope::fromJsonBody(body); });
         EXPECT_NE(message, "no error") << body;
         EXPECT_NE(message, omitted) << body;
