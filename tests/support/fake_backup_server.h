@@ -39,7 +39,10 @@ public:
 
     explicit FakeBackupServer(const TlsIdentity& identity) : server_(identity.certificate.get(), identity.key.get()) {
         if (!server_.is_valid()) throw std::runtime_error("TLS server set-up failed");
-        server_.set_keep_alive_timeout(1);
+        // Idle connections stay open longer than any test pauses: a reused one that the server drops just then fails
+        // in the client (curl's "getpeername() failed"), which slow builds hit with a short keep-alive. Clients close
+        // theirs before the server stops.
+        server_.set_keep_alive_timeout(60);
         const auto route = [this](auto handler) {
             return [this, handler](const httplib::Request& request, httplib::Response& response) {
                 const std::scoped_lock lock(mutex_);
