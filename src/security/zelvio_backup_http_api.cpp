@@ -86,8 +86,8 @@ std::string ZelvioBackupHttpApi::defaultEndpoint(const ServiceConfig& config) {
     return "https://" + config.authHost + "/api/zelvio/backups";
 }
 
-ZelvioBackupHttpApi::ZelvioBackupHttpApi(const ServiceConfig& config, std::string endpoint)
-    : endpoint_(std::move(endpoint)), http_(config) {}
+ZelvioBackupHttpApi::ZelvioBackupHttpApi(const ServiceConfig& config)
+    : endpoint_(defaultEndpoint(config)), http_(config) {}
 
 std::optional<BackupEnvelope> ZelvioBackupHttpApi::download(std::string_view vaultId, const SecretString& token) {
     HttpRequest request = backupRequest("GET", endpoint_, backupHeaders(vaultId, token, false, std::nullopt), true);

@@ -39,8 +39,8 @@ public:
     // "https://" + the authentication host + "/api/zelvio/backups".
     static std::string defaultEndpoint(const ServiceConfig& config);
 
-    explicit ZelvioBackupHttpApi(const ServiceConfig& config) : ZelvioBackupHttpApi(config, defaultEndpoint(config)) {}
-    ZelvioBackupHttpApi(const ServiceConfig& config, std::string endpoint);
+    // Talks to the default endpoint of `config`.
+    explicit ZelvioBackupHttpApi(const ServiceConfig& config);
 
     const std::string& endpoint() const { return endpoint_; }
 
