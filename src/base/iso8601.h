@@ -1,0 +1,15 @@
+#pragma once
+// Timestamps as servers write them: ISO 8601 / RFC 3339 date-times.
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace zelvio {
+
+// "YYYY-MM-DD", optionally followed by "T" (or a space) and "HH:MM", ":SS", a fraction of any length after "." or
+// ",", then "Z" or an offset "+HH:MM", "+HHMM" or "+HH". A time without a zone is taken as UTC. Nothing for any
+// other text or an impossible date or time.
+std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_view text);
+
+}  // namespace zelvio
