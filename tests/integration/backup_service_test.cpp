@@ -231,8 +231,8 @@ TEST_F(BackupServiceTest, EveryRequestFollowsTheRevisionAndTheToken) {
 TEST_F(BackupServiceTest, RefusesOtherMethodsAndBodiesOverTheLimit) {
     const Credentials owner = newCredentials();
 
-    // A body of exactly 6 MiB is taken; one byte more is refused before it is kept.
-    constexpr std::size_t kLimit = std::size_t{6} << 20;
+    // A body of exactly 12 MiB is taken; one byte more is refused before it is kept.
+    constexpr std::size_t kLimit = std::size_t{12} << 20;
     const std::string frame = blobBody("");
     const std::string largest = blobBody(zelvio::toBase64(zelvio::Bytes((kLimit - frame.size()) / 4 * 3, 0x5a)));
     ASSERT_EQ(largest.size(), kLimit);

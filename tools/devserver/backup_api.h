@@ -20,8 +20,9 @@
 
 namespace zelvio::devserver {
 
-// A sealed vault of up to 4.5 MiB in base64 and its JSON: thousands of accounts and logins fit in far less.
-inline constexpr std::size_t kMaxBackupRequestBody = std::size_t{6} << 20;
+// The app's largest copy (8 MiB sealed) in base64, 10.7 MiB, and its JSON: thousands of accounts and logins fit in
+// far less.
+inline constexpr std::size_t kMaxBackupRequestBody = std::size_t{12} << 20;
 
 void addBackupApi(VirtualHosts& hosts, const std::shared_ptr<BackupStore>& store);
 
