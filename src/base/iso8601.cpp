@@ -1,6 +1,7 @@
 #include "base/iso8601.h"
 
 #include <cstddef>
+#include <cstdio>
 
 namespace zelvio {
 namespace {
@@ -91,6 +92,20 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     const auto offset = readZone(text, at);
     if (!offset) return std::nullopt;
     return time_point_cast<system_clock::duration>(sys_days(date) + timeOfDay - *offset);
+}
+
+std::string formatIso8601(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const sys_seconds seconds = floor<std::chrono::seconds>(time);
+    const sys_days day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss<std::chrono::seconds> clock(seconds - day);
+    char text[48];  // room for any year the clock can hold
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
 }
 
 }  // namespace zelvio

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zelvio {
@@ -11,5 +12,8 @@ namespace zelvio {
 // ",", then "Z" or an offset "+HH:MM", "+HHMM" or "+HH". A time without a zone is taken as UTC. Nothing for any
 // other text or an impossible date or time.
 std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_view text);
+
+// "YYYY-MM-DDTHH:MM:SSZ": `time` in UTC, the fraction of a second dropped (towards the past).
+std::string formatIso8601(std::chrono::system_clock::time_point time);
 
 }  // namespace zelvio

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/backup_commands.h"
 #include "cli/export_commands.h"
 #include "cli/sign_in_commands.h"
 #include "cli/vault_commands.h"
@@ -159,6 +160,49 @@ approve  Approves with the account given by --account, or with the single eligib
          code 1 when no account or the --account given is eligible, and when NN is not the
          website's code: the sign-in is then rejected, as in the app.
 reject   Rejects the sign-in and prints "Sign-in rejected".
+)"},
+
+CommandEntry{"backup", runBackup,
+R"(backup status [--json]
+backup kit create|save FILE|open FILE
+backup upload
+backup restore [--yes]
+backup rotate [--yes]
+backup delete [--yes]
+)",
+R"(The zero-knowledge cloud backup: one copy of the vault on the backup service, sealed with a
+passphrase the server never sees, found again with a recovery kit (a vault id and a token, kept in
+the Secret Service like the vault's key). Every action but "kit create" and "kit open" starts as
+the app's backup page does: it loads the stored kit and the server's copy, completing a token
+rotation that was cut short. Passphrases are the first line of standard input (prompted without
+echo on a terminal), taken exactly as typed, at least 12 characters without the white space around
+them. restore, rotate and delete ask "[y/N]" on the terminal first; without a terminal they need
+--yes (a usage error otherwise), and an answer other than "y" or "yes" fails with exit code 1 and
+changes nothing. A copy changed on the server since it was loaded fails with "The cloud backup
+changed. Refresh it before trying again."
+
+status      Prints "Recovery kit: vault ID" or "No recovery kit", then "Cloud backup: revision N,
+            created TIME" or "No cloud backup". The token is never printed.
+            --json prints {"credentials":{"vaultId":".."}|null,
+            "envelope":{"revision":7,"createdAt":".."}|null}, the time in ISO 8601 UTC or null.
+kit create  Makes a new recovery kit and stores it. Fails with exit code 1 when a kit is stored
+            already (backup delete removes it): a new one would lose the way to the copy.
+kit save    Writes the stored kit to FILE, the format of docs/file-formats.md, readable by you only.
+            FILE is never overwritten and never a link.
+kit open    Reads a kit file (a regular file of at most 16 KiB, not a symbolic link) and stores
+            its vault id and token as this computer's kit; its "endpoint" is ignored.
+upload      Seals the whole vault, every account and every login, with the passphrase and uploads
+            it, replacing the copy at the revision loaded (or creating it when there is none).
+            Prints "Encrypted backup saved".
+restore     Downloads the copy, opens it with the passphrase and, once confirmed, replaces the
+            whole vault with it. Prints "Restored N accounts", followed by ", M passwords" when the
+            copy holds logins. A wrong passphrase, or no copy for the kit, fails with exit code 1
+            and leaves the vault as it was.
+rotate      Replaces the kit's token on the server and here, so that every saved kit stops
+            working; save the new one with kit save. Needs a copy on the server.
+delete      Deletes the copy on the server (when there is one), then the kit on this computer.
+            Prints "Cloud backup and local recovery credentials removed". When the server refuses,
+            the kit stays.
 )"},
 };
 // clang-format on

@@ -19,13 +19,6 @@ namespace {
                           ", errno = " + std::to_string(error) + ")");
 }
 
-SecretString readPassphrase() {
-    std::string line = readSecretLine("Recovery passphrase: ");
-    SecretString passphrase(line.begin(), line.end());
-    wipeString(line);
-    return passphrase;
-}
-
 std::filesystem::path onePath(const std::vector<std::string>& words, const char* what) {
     const Arguments args(words, {}, {});
     args.expectPositionals(1, what);

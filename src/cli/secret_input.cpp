@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/text.h"
+#include "cli/arguments.h"
 
 namespace zelvio::cli {
 namespace {
@@ -64,6 +66,25 @@ std::string readSecretLine(const char* prompt) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+SecretString readPassphrase() {
+    std::string line = readSecretLine("Recovery passphrase: ");
+    SecretString passphrase(line.begin(), line.end());
+    wipeString(line);
+    return passphrase;
+}
+
+void requireAnswerableUnlessYes(bool yes, std::string_view command) {
+    if (!yes && isatty(STDIN_FILENO) == 0)
+        throw UsageError(std::string(command) + " asks first on a terminal; without one it needs --yes");
+}
+
+bool confirmed(bool yes, std::string_view question) {
+    if (yes) return true;
+    std::cerr << question << " [y/N] " << std::flush;
+    const std::string answer = asciiLower(trimWhitespace(readLine()));
+    return answer == "y" || answer == "yes";
 }
 
 }  // namespace zelvio::cli

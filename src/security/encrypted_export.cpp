@@ -120,10 +120,22 @@ VaultContents EncryptedExport::openContents(ByteView bytes, const SecretString& 
     }
 }
 
-std::string importedSummary(const VaultContents& contents) {
-    std::string text = "Imported " + std::to_string(contents.accounts.size()) + " accounts";
+namespace {
+
+std::string countsSummary(const char* done, const VaultContents& contents) {
+    std::string text = done + std::to_string(contents.accounts.size()) + " accounts";
     if (!contents.logins.empty()) text += ", " + std::to_string(contents.logins.size()) + " passwords";
     return text;
+}
+
+}  // namespace
+
+std::string importedSummary(const VaultContents& contents) {
+    return countsSummary("Imported ", contents);
+}
+
+std::string restoredSummary(const VaultContents& contents) {
+    return countsSummary("Restored ", contents);
 }
 
 }  // namespace zelvio

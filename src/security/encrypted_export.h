@@ -40,5 +40,7 @@ public:
 
 // What an import reports: "Imported 3 accounts", with ", 2 passwords" only when logins came too.
 std::string importedSummary(const VaultContents& contents);
+// What a restore from the cloud copy reports, in the same form: "Restored 3 accounts, 2 passwords".
+std::string restoredSummary(const VaultContents& contents);
 
 }  // namespace zelvio

@@ -1,7 +1,6 @@
 #include "backup_api.h"
 
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "base/base64.h"
 #include "base/errors.h"
+#include "base/iso8601.h"
 #include "base/unix_time.h"
 #include "build_config.h"
 #include "http_answers.h"
@@ -64,12 +64,7 @@ bool wellFormed(const std::string& value, std::size_t length) {
 }
 
 std::string iso8601(std::int64_t unixSeconds) {
-    const std::time_t time = unixSeconds;
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[sizeof "2026-01-01T00:00:00Z"];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return formatIso8601(std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds)));
 }
 
 Json envelope(const StoredBackup& backup) {

@@ -43,5 +43,21 @@ TEST(Iso8601Test, RefusesOtherTextAndImpossibleTimes) {
     }
 }
 
+TEST(Iso8601Test, WritesWholeSecondsInUtcThatReadBack) {
+    const struct {
+        system_clock::time_point time;
+        const char* text;
+    } cases[] = {
+        {sys_days(2026y / March / 1) + 12h + 5min + 9s + 999ms, "2026-03-01T12:05:09Z"},
+        {sys_days(2024y / February / 29) + 23h + 59min + 59s, "2024-02-29T23:59:59Z"},
+        {system_clock::time_point{}, "1970-01-01T00:00:00Z"},
+        {system_clock::time_point{} - 1ms, "1969-12-31T23:59:59Z"},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(formatIso8601(entry.time), entry.text);
+        EXPECT_EQ(parseIso8601(entry.text), floor<seconds>(entry.time)) << entry.text;
+    }
+}
+
 }  // namespace
 }  // namespace zelvio
