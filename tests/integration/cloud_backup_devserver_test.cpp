@@ -1,16 +1,21 @@
 // The cloud backup client against the dev server's backup service over real TLS: a kit, uploads with revisions, a
-// conflict, a restore on a second phone, a rotation that retires the old kit, and the deletion.
+// conflict, a restore on a second phone, a rotation that retires the old kit, the deletion, and rotations stopped dead
+// at every step in a child process that shares the test's keyring.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "base/errors.h"
+#include "build_config.h"
 #include "core/auth_account.h"
 #include "core/vault_contents.h"
 #include "devserver_suite.h"
+#include "platform/libsecret_store.h"
 #include "platform/memory_secure_store.h"
 #include "security/cloud_backup.h"
+#include "security/encrypted_export.h"
+#include "support/interrupted_rotation.h"
 
 namespace zelvio {
 namespace {
@@ -54,6 +59,12 @@ TEST_F(CloudBackupDevServerTest, KitUploadConflictRestoreRotateAndDelete) {
     phone.remove(*rotated.credentials, rotated.envelope);
     EXPECT_EQ(newPhone.download(*rotated.credentials), std::nullopt);
     EXPECT_FALSE(phone.load().credentials);
+}
+
+TEST_F(CloudBackupDevServerTest, EveryInterruptedRotationHealsOnTheNextLoad) {
+    LibsecretStore keyring;
+    const Bytes sealed = EncryptedExport::sealContents(contents("Rotated"), kPassphrase);
+    testing::expectEveryInterruptedRotationHeals(keyring, server_->port(), build::kDevCaFile, sealed);
 }
 
 }  // namespace

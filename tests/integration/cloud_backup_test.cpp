@@ -1,8 +1,6 @@
 // The cloud backup client against a fake of the backup service on loopback TLS: what goes over the wire, the
 // page's and the CLI's actions end to end, and rotations stopped dead in a child process at every step.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <optional>
 #include <string>
@@ -18,10 +16,9 @@
 #include "security/cloud_backup.h"
 #include "security/encrypted_export.h"
 #include "support/fake_backup_server.h"
+#include "support/interrupted_rotation.h"
 #include "support/temp_dir.h"
 #include "support/test_tls.h"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawn hands it on
 
 namespace zelvio {
 namespace {
@@ -182,106 +179,29 @@ TEST_F(CloudBackupTest, RotationRetiresTheOldKit) {
     EXPECT_EQ(backup_.download(*rotated.credentials), std::nullopt);
 }
 
-// The four store entries, as a phone stopped anywhere leaves them.
-struct StoredEntries {
-    std::optional<std::string> vaultId, token, pendingVaultId, pendingToken;
-};
-
 class InterruptedRotationTest : public BackupServerFixture {
 protected:
-    void SetUp() override {
-        for (const char* key :
-             {kBackupVaultIdEntry, kBackupTokenEntry, kBackupPendingVaultIdEntry, kBackupPendingTokenEntry})
-            keyring_.remove(key);
-    }
+    void SetUp() override { SecureBackupCredentialStore(keyring_).clear(); }
 
-    StoredEntries entries() {
-        return {keyring_.read(kBackupVaultIdEntry), keyring_.read(kBackupTokenEntry),
-                keyring_.read(kBackupPendingVaultIdEntry), keyring_.read(kBackupPendingTokenEntry)};
-    }
-
-    // The child's exit status.
-    int runChild(const std::string& action, const std::string& when, int change) {
-        const std::string port = std::to_string(server_.port());
-        const std::string ca = caFile().string();
-        const std::string count = std::to_string(change);
-        std::vector<char*> argv = {const_cast<char*>(ZELVIO_BACKUP_ROTATION_CHILD),
-                                   const_cast<char*>(port.c_str()),
-                                   const_cast<char*>(ca.c_str()),
-                                   const_cast<char*>(action.c_str()),
-                                   const_cast<char*>(when.c_str()),
-                                   const_cast<char*>(count.c_str()),
-                                   nullptr};
-        pid_t child = 0;
-        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+    testing::StoredBackupEntries entries() { return testing::storedBackupEntries(keyring_); }
+    int runChild(const char* action, const char* when, int change) {
+        return testing::runRotationChild(server_.port(), caFile(), {action, when, change});
     }
 
     LibsecretStore keyring_;
     CloudBackup backup_{keyring_, config()};
 };
 
-struct Stop {
-    const char* action;
-    const char* when;
-    int change;
-};
-
 TEST_F(InterruptedRotationTest, EveryStopHealsOnTheNextLoad) {
-    // Rotation changes: 1-2 pending written (step 2), the server (step 3), 3-4 the new token active (step 4), 5-6
-    // pending cleared (step 5). The load's repair after a stop at step 2: the server, then 1-2 active, 3-4 cleared.
-    const struct {
-        const char* name;
-        std::vector<Stop> stops;
-    } cases[] = {
-        {"after step 2", {{"rotate", "after", 2}}},
-        {"after step 3", {{"rotate", "before", 3}}},
-        {"after step 4", {{"rotate", "after", 4}}},
-        {"after step 5", {{"rotate", "after", 6}}},
-        {"repair stopped after its rotation", {{"rotate", "after", 2}, {"load", "before", 1}}},
-        {"repair stopped after storing the new token", {{"rotate", "after", 2}, {"load", "after", 2}}},
-        {"repair of a stop after step 3, stopped after storing", {{"rotate", "before", 3}, {"load", "after", 2}}},
-    };
-    for (const auto& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        SetUp();
-        const BackupCredentials oldKit = backup_.createKit();
-        const BackupEnvelope uploaded = backup_.upload(oldKit, std::nullopt, sampleContents(), kPassphrase);
-        std::optional<std::string> newToken;
-        for (const Stop& stop : entry.stops) {
-            ASSERT_EQ(runChild(stop.action, stop.when, stop.change), 42);
-            if (!newToken) newToken = entries().pendingToken;
-        }
-        if (!newToken) newToken = entries().token;
-        ASSERT_TRUE(newToken);
-        ASSERT_NE(*newToken, plain(oldKit.token));
-
-        const CloudBackupState loaded = backup_.load();
-        ASSERT_TRUE(loaded.credentials && loaded.envelope);
-        const BackupCredentials newKit{.vaultId = oldKit.vaultId,
-                                       .token = SecretString(newToken->begin(), newToken->end())};
-        EXPECT_EQ(*loaded.credentials, newKit);
-        EXPECT_EQ(loaded.envelope->encryptedBlob, uploaded.encryptedBlob);
-        EXPECT_EQ(loaded.envelope->revision, server_.copy(oldKit.vaultId)->revision);
-        const StoredEntries stored = entries();
-        EXPECT_EQ(stored.vaultId, oldKit.vaultId);
-        EXPECT_EQ(stored.token, newToken);
-        EXPECT_EQ(stored.pendingVaultId, std::nullopt);
-        EXPECT_EQ(stored.pendingToken, std::nullopt);
-        EXPECT_EQ(backup_.download(oldKit), std::nullopt);
-        const std::optional<BackupEnvelope> withNewKit = backup_.download(newKit);
-        ASSERT_TRUE(withNewKit);
-        EXPECT_EQ(CloudBackup::open(*withNewKit, kPassphrase), sampleContents());
-    }
+    const Bytes sealed = EncryptedExport::sealContents(sampleContents(), kPassphrase);
+    testing::expectEveryInterruptedRotationHeals(keyring_, server_.port(), caFile(), sealed);
 }
 
 TEST_F(InterruptedRotationTest, PendingEntriesWaitWhileNeitherTokenFindsACopy) {
     const BackupCredentials kit = backup_.createKit();
     const BackupEnvelope uploaded = backup_.upload(kit, std::nullopt, sampleContents(), kPassphrase);
     ASSERT_EQ(runChild("rotate", "after", 2), 42);
-    const StoredEntries stopped = entries();
+    const testing::StoredBackupEntries stopped = entries();
     // The copy is gone meanwhile (deleted from another phone).
     InMemorySecureStore otherPhone;
     CloudBackup(otherPhone, config()).remove(kit, uploaded);
