@@ -14,7 +14,7 @@ inline constexpr std::size_t kBackupVaultIdBytes = 16;  // 22 characters
 inline constexpr std::size_t kBackupTokenBytes = 32;    // 43 characters
 inline constexpr std::string_view kRecoveryKitFormat = "ZelvioRecoveryKit1";
 // The largest kit file read: a kit is under 200 bytes, so anything near this is some other file.
-inline constexpr std::size_t kMaxRecoveryKitFileBytes = 16 * 1024;
+inline constexpr std::size_t kMaxRecoveryKitFileBytes = std::size_t{16} * 1024;
 
 // `count` secure random bytes in base64url without "=" padding.
 SecretString randomBase64Url(std::size_t count);

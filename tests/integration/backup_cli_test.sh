@@ -122,7 +122,20 @@ b expect 0 'No cloud backup' -- backup status
 
 # Deleting removes the copy and this profile's kit; the copy is gone for every kit.
 expect 2 'backup delete asks first on a terminal' -- backup delete
-expect 0 '^Cloud backup and local recovery credentials removed$' -- backup delete --yes
+# on_terminal ANSWER EXIT_CODE PATTERN -- ARGS...   (the answer typed on a terminal; the pattern must match a line of
+# what the terminal showed)
+on_terminal() {
+  local answer=$1 code=$2 pattern=$3 output status; shift 4
+  output=$(script -qec "$(printf '%q ' "$cli" --data-dir "$data" "$@")" /dev/null <<<"$answer" | tr -d '\r'); status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$output"; then
+    fail "$* answered '$answer' -> exit $status (wanted $code):"; echo "$output"
+  fi
+}
+question='Delete cloud backup\? This permanently deletes the only server copy\. This cannot be undone\. \[y/N\]'
+on_terminal 'n' 1 "^$question Cancelled: nothing was changed$" -- backup delete
+on_terminal '' 1 "^$question Cancelled: nothing was changed$" -- backup delete
+[ "$(revision)" != null ] || fail "a declined delete removed the copy"
+on_terminal ' Yes ' 0 "^$question Cloud backup and local recovery credentials removed$" -- backup delete
 expect 0 '^\{"credentials":null,"envelope":null\}$' -- backup status --json
 b expect 0 '^Recovery kit opened$' -- backup kit open "$work/new-kit.json"
 b expect 0 '^\{"credentials":\{"vaultId":"[A-Za-z0-9_-]{22}"\},"envelope":null\}$' -- backup status --json
