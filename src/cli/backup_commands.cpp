@@ -63,6 +63,13 @@ Arguments actionArguments(const std::vector<std::string>& words, std::size_t act
     return args;
 }
 
+// The --yes of an action that asks first, whose absence is checked before anything is done.
+bool confirmationOption(const std::vector<std::string>& words, const std::string& command) {
+    const bool yes = actionArguments(words, 1, {"--yes"}, 0, "no arguments after " + command).flag("--yes");
+    requireAnswerableUnlessYes(yes, command);
+    return yes;
+}
+
 void printStatus(const CloudBackupState& state, bool json) {
     Json document = {{"credentials", nullptr}, {"envelope", nullptr}};
     if (state.credentials) document["credentials"] = {{"vaultId", state.credentials->vaultId}};
@@ -128,8 +135,7 @@ void upload(const Context& context, const std::vector<std::string>& words) {
 }
 
 void restore(const Context& context, const std::vector<std::string>& words) {
-    const bool yes = actionArguments(words, 1, {"--yes"}, 0, "no arguments after backup restore").flag("--yes");
-    requireAnswerableUnlessYes(yes, "backup restore");
+    const bool yes = confirmationOption(words, "backup restore");
     Backup backup(context);
     const CloudBackupState state = backup->load();
     requireKit(state);
@@ -145,8 +151,7 @@ void restore(const Context& context, const std::vector<std::string>& words) {
 }
 
 void rotate(const Context& context, const std::vector<std::string>& words) {
-    const bool yes = actionArguments(words, 1, {"--yes"}, 0, "no arguments after backup rotate").flag("--yes");
-    requireAnswerableUnlessYes(yes, "backup rotate");
+    const bool yes = confirmationOption(words, "backup rotate");
     Backup backup(context);
     const CloudBackupState state = backup->load();
     const BackupCredentials& kit = requireKit(state);
@@ -158,8 +163,7 @@ void rotate(const Context& context, const std::vector<std::string>& words) {
 }
 
 void remove(const Context& context, const std::vector<std::string>& words) {
-    const bool yes = actionArguments(words, 1, {"--yes"}, 0, "no arguments after backup delete").flag("--yes");
-    requireAnswerableUnlessYes(yes, "backup delete");
+    const bool yes = confirmationOption(words, "backup delete");
     Backup backup(context);
     const CloudBackupState state = backup->load();
     const BackupCredentials& kit = requireKit(state);
