@@ -46,6 +46,14 @@ std::optional<std::chrono::minutes> readZone(std::string_view text, std::size_t 
     return sign == '+' ? offset : -offset;
 }
 
+// The clock counts nanoseconds in 64 bits, about 1678 to 2261: a date outside (two days to spare for the time of
+// day and the zone) has no time point, rather than one that overflowed.
+bool clockHolds(std::chrono::sys_days day) {
+    using namespace std::chrono;
+    const days limit = duration_cast<days>(system_clock::duration::max()) - days(2);
+    return day.time_since_epoch() > -limit && day.time_since_epoch() < limit;
+}
+
 }  // namespace
 
 std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_view text) {
@@ -59,7 +67,7 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     if (!day) return std::nullopt;
     const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                               std::chrono::day(static_cast<unsigned>(*day))};
-    if (!date.ok()) return std::nullopt;
+    if (!date.ok() || !clockHolds(date)) return std::nullopt;
 
     nanoseconds timeOfDay{0};
     if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' ')) {

@@ -29,6 +29,8 @@ TEST(Iso8601Test, ReadsDateTimesWithTheirZones) {
         {"2026-03-01", sys_days(2026y / March / 1)},
         {"2024-02-29T00:00:00Z", sys_days(2024y / February / 29)},
         {"1970-01-01T00:00:00Z", system_clock::time_point{}},
+        {"2261-12-31T23:59:59Z", sys_days(2261y / December / 31) + 23h + 59min + 59s},
+        {"1678-01-01T00:00:00Z", sys_days(1678y / January / 1)},
     };
     for (const auto& entry : cases) EXPECT_EQ(parseIso8601(entry.text), entry.expected) << entry.text;
 }
@@ -41,6 +43,12 @@ TEST(Iso8601Test, RefusesOtherTextAndImpossibleTimes) {
           "2026-03-01T12:00:00+02:00:00", "+2026-03-01"}) {
         EXPECT_EQ(parseIso8601(text), std::nullopt) << text;
     }
+}
+
+// A server's date far off must give no time rather than one that overflowed the clock's nanoseconds.
+TEST(Iso8601Test, RefusesDatesTheClockCannotHold) {
+    for (const char* text : {"4052-03-01T10:00:00Z", "9999-12-31T23:59:59Z", "0001-01-01T00:00:00Z"})
+        EXPECT_EQ(parseIso8601(text), std::nullopt) << text;
 }
 
 TEST(Iso8601Test, WritesWholeSecondsInUtcThatReadBack) {
