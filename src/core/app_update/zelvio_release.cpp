@@ -131,6 +131,15 @@ ZelvioRelease ZelvioRelease::fromManifest(const Json& entry, std::string_view au
     return release;
 }
 
+ZelvioRelease readManifest(std::string_view body, std::string_view manifestKey, std::string_view authHost) {
+    const Json manifest = parseJsonDocument(body);
+    if (!manifest.is_object()) throw FormatError("Invalid Zelvio update manifest");
+    const Json* entry = findMember(manifest, manifestKey);
+    if (entry == nullptr || entry->is_null()) throw StateError("No Zelvio release is published for this platform");
+    if (!entry->is_object()) throw FormatError("Invalid Zelvio platform metadata");
+    return ZelvioRelease::fromManifest(*entry, authHost);
+}
+
 bool ZelvioUpdateCheck::updateAvailable() const {
     if (installedBuildNumber > 0 && installedBuildNumber < release.buildNumber) return true;
     return compareSemver(release.version, installedVersion) > 0;

@@ -29,6 +29,11 @@ struct ZelvioRelease {
     bool operator==(const ZelvioRelease&) const = default;
 };
 
+// The release of the edition `manifestKey` in a whole manifest document: its body as the server sent it. Raises
+// FormatError for a document that is no JSON object or an entry that is no object, StateError when the edition has
+// no entry (absent or null), and the errors of fromManifest.
+ZelvioRelease readManifest(std::string_view body, std::string_view manifestKey, std::string_view authHost);
+
 struct ZelvioUpdateCheck {
     std::string installedVersion;
     std::int64_t installedBuildNumber = 0;  // 0: the platform gave none

@@ -106,12 +106,7 @@ ZelvioUpdateCheck ZelvioUpdateService::check(const std::string& installedVersion
     request.totalLimit = kCheckLimit;
     const HttpResponse response = manifestClient_.send(request);
     if (response.status != 200) throw StateError("Update check failed (" + std::to_string(response.status) + ")");
-    const Json manifest = parseJsonDocument(response.body);
-    if (!manifest.is_object()) throw FormatError("Invalid Zelvio update manifest");
-    const Json* entry = findMember(manifest, build::kManifestKey);
-    if (entry == nullptr || entry->is_null()) throw StateError("No Zelvio release is published for this platform");
-    if (!entry->is_object()) throw FormatError("Invalid Zelvio platform metadata");
-    return {installedVersion, installedBuildNumber, ZelvioRelease::fromManifest(*entry, config_.authHost)};
+    return {installedVersion, installedBuildNumber, readManifest(response.body, build::kManifestKey, config_.authHost)};
 }
 
 std::string ZelvioUpdateService::downloadRelease(const ZelvioRelease& release, const Progress& onProgress) {

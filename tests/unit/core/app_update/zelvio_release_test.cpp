@@ -123,6 +123,32 @@ TEST(ZelvioRelease, RefusesATimestampOfAnotherType) {
     EXPECT_THROW((void)ZelvioRelease::fromManifest(entry, kHost), TypeError);
 }
 
+TEST(ZelvioRelease, ReadsOnlyThisEditionsEntryOfTheManifest) {
+    const std::string entry = dumpJson(validEntry());
+    const struct {
+        std::string body;
+        std::string description;  // "" when accepted
+    } cases[] = {
+        {R"({"other":1,"zelvioUbuntuTouch":)" + entry + "}", ""},
+        {R"({"zelvioDesktop":)" + entry + "}", "Bad state: No Zelvio release is published for this platform"},
+        {R"({"zelvioUbuntuTouch":null})", "Bad state: No Zelvio release is published for this platform"},
+        {R"({"zelvioUbuntuTouch":[1]})", "FormatException: Invalid Zelvio platform metadata"},
+        {R"({"zelvioUbuntuTouch":"x"})", "FormatException: Invalid Zelvio platform metadata"},
+        {"[" + entry + "]", "FormatException: Invalid Zelvio update manifest"},
+        {"\"zelvioUbuntuTouch\"", "FormatException: Invalid Zelvio update manifest"},
+    };
+    for (const auto& c : cases) {
+        std::string description;
+        try {
+            EXPECT_EQ(readManifest(c.body, "zelvioUbuntuTouch", kHost).file, "zelvio-v1.4.0-arm64.deb");
+        } catch (const ZelvioError& error) {
+            description = error.description();
+        }
+        EXPECT_EQ(description, c.description) << c.body;
+    }
+    EXPECT_THROW((void)readManifest("{", "zelvioUbuntuTouch", kHost), FormatError);
+}
+
 TEST(ZelvioRelease, TrustsOnlyPlainDownloadsOnTheAuthHost) {
     const struct {
         const char* url;
