@@ -59,6 +59,8 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                               std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok()) return std::nullopt;
+    // The clock counts nanoseconds in 64 bits, from late 1677 to early 2262; dates beyond would overflow it.
+    if (date < 1678y / January / 1 || date >= 2262y / January / 1) return std::nullopt;
 
     nanoseconds timeOfDay{0};
     if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' ')) {

@@ -2,35 +2,20 @@
 // line on a terminal only.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "build_config.h"
 #include "devserver_suite.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zelvio::testing::CliRun;
 
 class CliUpdateTest : public zelvio::testing::DevServerSuite {
 protected:
@@ -39,28 +24,26 @@ protected:
                " --connect-to ::127.0.0.1:" + std::to_string(server_->port()) + " " + arguments;
     }
     CliRun run(const std::string& shellCommand) const {
-        const auto out = dir_.path() / "stdout";
-        const auto err = dir_.path() / "stderr";
-        const int status = std::system((shellCommand + " >" + out.string() + " 2>" + err.string()).c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+        return zelvio::testing::runShell(shellCommand, dir_.path());
     }
 
     zelvio::testing::TempDir dir_;
 };
 
 TEST_F(CliUpdateTest, ChecksWithTheInstalledVersionGiven) {
+    const std::string thisVersion = zelvio::build::kVersion;
     const struct {
-        const char* options;
+        std::string options;
         bool available;
     } cases[] = {
         {"", true},  // this build, one build behind the published one
-        {"--installed 0.1.0 --build 0", false},
+        {"--installed " + thisVersion + " --build 0", false},
         {"--installed 0.0.9 --build 0", true},
         {"--installed 9.0.0 --build 1", true},
         {"--installed 9.0.0 --build 5", false},
     };
     for (const auto& c : cases) {
-        const CliRun check = run(command(std::string("update check --json ") + c.options));
+        const CliRun check = run(command("update check --json " + c.options));
         ASSERT_EQ(check.exitCode, 0) << c.options << check.err;
         const Json document = Json::parse(check.out);
         EXPECT_EQ(document.at("updateAvailable"), c.available) << c.options;
@@ -69,7 +52,7 @@ TEST_F(CliUpdateTest, ChecksWithTheInstalledVersionGiven) {
         EXPECT_EQ(release.at("downloadUrl"), std::string("https://") + zelvio::build::kAuthHost + "/downloads/" +
                                                  release.at("file").get<std::string>());
     }
-    const CliRun plain = run(command("update check --installed 0.1.0 --build 1"));
+    const CliRun plain = run(command("update check --installed " + thisVersion + " --build 1"));
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_NE(plain.out.find("\nUpdate available: yes\n"), std::string::npos) << plain.out;
     EXPECT_EQ(run(command("update check --build x")).exitCode, 2);
