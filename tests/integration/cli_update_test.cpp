@@ -23,9 +23,7 @@ protected:
         return std::string(ZELVIO_CLI) + " --data-dir " + (dir_.path() / "data").string() +
                " --connect-to ::127.0.0.1:" + std::to_string(server_->port()) + " " + arguments;
     }
-    CliRun run(const std::string& shellCommand) const {
-        return zelvio::testing::runShell(shellCommand, dir_.path());
-    }
+    CliRun run(const std::string& shellCommand) const { return zelvio::testing::runShell(shellCommand, dir_.path()); }
 
     zelvio::testing::TempDir dir_;
 };
