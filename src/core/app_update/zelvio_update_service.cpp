@@ -134,7 +134,7 @@ std::string ZelvioUpdateService::downloadRelease(const ZelvioRelease& release, c
     try {
         std::filesystem::path part = target;
         part += ".part";
-        const std::string path = fetchToPart(release, part, *client, onProgress);
+        std::string path = fetchToPart(release, part, *client, onProgress);
         forget();
         return path;
     } catch (...) {
