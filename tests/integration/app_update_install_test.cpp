@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "base/errors.h"
+#include "build_config.h"
 #include "core/app_update/zelvio_update_service.h"
+#include "devserver_process.h"
 #include "platform/default_application.h"
 #include "platform/service_config.h"
 #include "support/temp_dir.h"
@@ -82,6 +85,23 @@ TEST_F(AppUpdateInstallTest, HandsThePackageToTheDefaultApplication) {
     const fs::path deb = package("zelvio-v1.0.0-arm64.deb");
     service_.installLocalPackage(deb.string());
     EXPECT_EQ(handedOver(), deb.string());
+}
+
+// The whole road: a newer release found on the dev server, downloaded, verified and handed over.
+TEST_F(AppUpdateInstallTest, ANewerReleaseFromTheServerReachesTheInstaller) {
+    testing::DevServer server(0, root_->path() / "server", {"--package-size", "65536"});
+    ASSERT_NE(server.port(), 0) << server.firstLine();
+    ServiceConfig config = ServiceConfig::fromBuild();
+    config.connectTo = {"::127.0.0.1:" + std::to_string(server.port())};
+    ZelvioUpdateService service(config, root_->path() / "updates");
+    const ZelvioUpdateCheck check = service.check(build::kVersion, build::kBuildNumber);
+    ASSERT_TRUE(check.updateAvailable());
+    std::int64_t lastReport = 0;
+    const std::string path =
+        service.downloadRelease(check.release, [&](std::int64_t received, std::int64_t) { lastReport = received; });
+    EXPECT_EQ(lastReport, 65536);
+    service.installLocalPackage(path);
+    EXPECT_EQ(handedOver(), path);
 }
 
 TEST_F(AppUpdateInstallTest, NoApplicationCountsAsDone) {
