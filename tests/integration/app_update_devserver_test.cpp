@@ -14,11 +14,13 @@
 #include "base/errors.h"
 #include "core/app_update/zelvio_update_service.h"
 #include "devserver_process.h"
+#include "support/error_message.h"
 #include "support/temp_dir.h"
 
 namespace zelvio {
 namespace {
 
+using testing::descriptionOf;
 using testing::DevServer;
 using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -56,16 +58,6 @@ protected:
 
     testing::TempDir folder_;
 };
-
-template <class Error>
-std::string failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.description();
-    }
-    return "no such error";
-}
 
 TEST_F(AppUpdateTest, FindsDownloadsAndVerifiesANewerRelease) {
     Release release("normal", updates());
@@ -112,7 +104,7 @@ TEST_F(AppUpdateTest, ManifestFailures) {
     };
     for (const auto& c : cases) {
         Release release(c.which, updates());
-        EXPECT_EQ(failure<ZelvioError>([&] { (void)release.published(); }), c.description) << c.which;
+        EXPECT_EQ(descriptionOf([&] { (void)release.published(); }), c.description) << c.which;
     }
 }
 
@@ -132,7 +124,7 @@ TEST_F(AppUpdateTest, PackageFailuresLeaveNoPackage) {
         Release release(c.which, updates());
         const ZelvioRelease published = release.published();
         const std::string description =
-            failure<ZelvioError>([&] { (void)release.service.downloadRelease(published, [](auto, auto) {}); });
+            descriptionOf([&] { (void)release.service.downloadRelease(published, [](auto, auto) {}); });
         EXPECT_EQ(description.substr(0, c.description.size()), c.description) << c.which << ": " << description;
         EXPECT_EQ(filesLeft(),
                   c.partLeft ? std::vector<std::string>{published.file + ".part"} : std::vector<std::string>{})
@@ -164,7 +156,7 @@ TEST_F(AppUpdateTest, InterruptedDownloadsNeverLeaveAPackageAndTheNextOneSucceed
         Release slow("slowBody", updates());
         const ZelvioRelease published = slow.published();
         bool stopped = false;
-        const std::string description = failure<ZelvioError>([&] {
+        const std::string description = descriptionOf([&] {
             (void)slow.service.downloadRelease(published, [&](std::int64_t received, std::int64_t) {
                 if (received > 0 && !std::exchange(stopped, true)) stopIt(slow);
             });
@@ -198,7 +190,7 @@ TEST_F(AppUpdateTest, RefusesAnUntrustedUrlAndAClosedService) {
     ZelvioRelease published = release.published();
     ZelvioRelease elsewhere = published;
     elsewhere.downloadUrl = "https://auth.vesk.test:8443/downloads/" + published.file;
-    EXPECT_EQ(failure<FormatError>([&] { (void)release.service.downloadRelease(elsewhere, [](auto, auto) {}); }),
+    EXPECT_EQ(descriptionOf<FormatError>([&] { (void)release.service.downloadRelease(elsewhere, [](auto, auto) {}); }),
               "FormatException: Zelvio download URL is not trusted");
     release.service.close();
     EXPECT_THROW((void)release.published(), NetworkError);
