@@ -6,6 +6,7 @@
 #include "cli/backup_commands.h"
 #include "cli/export_commands.h"
 #include "cli/sign_in_commands.h"
+#include "cli/update_commands.h"
 #include "cli/vault_commands.h"
 #include "cli/visual_code_commands.h"
 
@@ -203,6 +204,28 @@ rotate      Replaces the kit's token on the server and here, so that every saved
 delete      Deletes the copy on the server (when there is one), then the kit on this computer.
             Prints "Cloud backup and local recovery credentials removed". When the server refuses,
             the kit stays.
+)"},
+
+CommandEntry{"update", runUpdate,
+R"(update check [--installed VERSION] [--build N] [--json]
+update download [--json]
+)",
+R"(App updates from the manifest on the authentication host, as the app's updates page has them.
+
+check     Fetches the manifest (15 s at most) and prints the installed version and build, the
+          published release, its package with size and SHA-256 digest, whether it is an update,
+          and its changelog. VERSION and N default to this build's own. It is an update when the
+          published version is higher, or when N is 1 or more and the published build is higher.
+          --json prints {"installedVersion":"..","installedBuildNumber":0,"updateAvailable":true,
+          "release":{"version":"..","buildNumber":..,"label":"..","file":"..","sizeBytes":..,
+          "sha256":"..","downloadUrl":"..","changelog":[..]}}.
+download  Downloads the published release's package into "updates" beside the vault (see
+          --data-dir), as "<file>.part" first, verifies its SHA-256 digest and only then gives it
+          its name; a package already there and verified is not downloaded again. Prints its path
+          (--json: {"path":".."}). While it runs, standard error shows the bytes so far, the total,
+          the percentage and the speed on one line redrawn in place, when it is a terminal, and
+          nothing otherwise. A failed, cut or mismatching download leaves no package under the
+          final name and fails with exit code 1.
 )"},
 };
 // clang-format on

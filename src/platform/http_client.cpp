@@ -61,6 +61,7 @@ void setOption(CURL* easy, CURLoption option, Value value) {
 // What the callbacks gather during one transfer.
 struct Transfer {
     const std::function<void(std::string_view)>* onChunk = nullptr;
+    const std::function<void(const HttpHeaderReader&)>* onHead = nullptr;
     std::size_t maxBodyBytes = 0;
     std::size_t bodyBytes = 0;  // taken so far, streamed or kept
     std::string body;
@@ -83,6 +84,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* userData) {
         if (!wasDone && transfer.head.done()) {
             const std::optional<std::uint64_t> announced = transfer.head.contentLength();
             if (announced && *announced > transfer.maxBodyBytes) failTooLarge(transfer);
+            if (transfer.onHead != nullptr && *transfer.onHead) (*transfer.onHead)(transfer.head);
         }
     } catch (...) {
         transfer.callbackFailure = std::current_exception();
@@ -170,11 +172,12 @@ HttpClient::HttpClient(ServiceConfig config) : config_(std::move(config)) {
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
-    return perform(request, nullptr);
+    return perform(request, nullptr, nullptr);
 }
 
-HttpResponse HttpClient::stream(const HttpRequest& request, const std::function<void(std::string_view)>& onChunk) {
-    return perform(request, &onChunk);
+HttpResponse HttpClient::stream(const HttpRequest& request, const std::function<void(std::string_view)>& onChunk,
+                                const std::function<void(const HttpHeaderReader&)>& onHead) {
+    return perform(request, &onChunk, &onHead);
 }
 
 void HttpClient::close() {
@@ -182,7 +185,8 @@ void HttpClient::close() {
     curl_multi_wakeup(multi_->handle);
 }
 
-HttpResponse HttpClient::perform(const HttpRequest& request, const std::function<void(std::string_view)>* onChunk) {
+HttpResponse HttpClient::perform(const HttpRequest& request, const std::function<void(std::string_view)>* onChunk,
+                                 const std::function<void(const HttpHeaderReader&)>* onHead) {
     const std::string& method = request.method;
     if (method != "GET" && method != "PUT" && method != "POST" && method != "DELETE") {
         throw ArgumentError("Unsupported HTTP method: " + method);
@@ -193,6 +197,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
 
     Transfer transfer;
     transfer.onChunk = onChunk;
+    transfer.onHead = onHead;
     transfer.maxBodyBytes = request.maxBodyBytes;
     if (config_.caFile) transfer.caFile = &*config_.caFile;
     std::array<char, CURL_ERROR_SIZE> errorText{};

@@ -53,14 +53,17 @@ public:
     // a response.
     HttpResponse send(const HttpRequest& request);
     // As send(), but the body goes to onChunk piece by piece as it arrives and the response's body stays
-    // empty. An exception from onChunk ends the transfer and reaches the caller.
-    HttpResponse stream(const HttpRequest& request, const std::function<void(std::string_view)>& onChunk);
+    // empty. onHead, when given, sees the final status and headers before the first piece of the body. An
+    // exception from either ends the transfer and reaches the caller.
+    HttpResponse stream(const HttpRequest& request, const std::function<void(std::string_view)>& onChunk,
+                        const std::function<void(const HttpHeaderReader&)>& onHead = {});
 
     // Ends a running transfer at once and makes every later request fail. Closing twice is harmless.
     void close();
 
 private:
-    HttpResponse perform(const HttpRequest& request, const std::function<void(std::string_view)>* onChunk);
+    HttpResponse perform(const HttpRequest& request, const std::function<void(std::string_view)>* onChunk,
+                         const std::function<void(const HttpHeaderReader&)>* onHead);
 
     struct Multi;
 

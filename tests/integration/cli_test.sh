@@ -195,7 +195,7 @@ help_case() {
 help_case overview --help
 "$cli" --help | cmp -s - "$work/help-overview.out" || fail "zelvio-cli --help differs from the text after --data-dir"
 commands=$(awk '/^commands:$/ { listing = 1; next } /^$/ { listing = 0 } listing { print $1 }' "$work/help-overview.out" | uniq)
-for command in codes accounts logins export import render decode enroll signin; do
+for command in codes accounts logins export import render decode enroll signin update; do
   grep -qx "$command" <<<"$commands" || fail "zelvio-cli --help does not list $command"
 done
 for command in $commands; do help_case "$command" "$command" --help; done

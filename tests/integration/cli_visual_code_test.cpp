@@ -8,7 +8,6 @@
 #include <QTransform>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include "base/bytes.h"
 #include "core/json.h"
 #include "device_link/device_link_payload.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #ifdef ZELVIO_SCENES
 #include "visual_code_scenes.h"
@@ -39,27 +39,13 @@ const std::string kBlob =
     "5a4c4c4b0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f30313233"
     "3435363738393a3b3c3d3e3f40414243444546474849";
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::CliRun;
+using testing::readFile;
 
 // `input` is a shell command whose output becomes the CLI's standard input.
 CliRun cli(const testing::TempDir& dir, const std::string& arguments, const std::string& input = "") {
-    const auto out = dir.path() / "stdout";
-    const auto err = dir.path() / "stderr";
-    const std::string command = (input.empty() ? "" : input + " | ") + std::string(ZELVIO_CLI) + " " + arguments +
-                                " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+    return testing::runShell((input.empty() ? "" : input + " | ") + std::string(ZELVIO_CLI) + " " + arguments,
+                             dir.path());
 }
 
 std::int64_t unixNow() {

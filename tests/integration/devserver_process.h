@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -28,7 +29,8 @@ public:
     // Over a fresh data directory, removed with the server.
     explicit DevServer(int port = 0) : DevServer(port, {}) {}
     // Over `dataDirectory`, which outlives the server: the next one started on it finds what this one stored.
-    DevServer(int port, std::filesystem::path dataDirectory) {
+    // `options` follow the port and data directory on its command line.
+    DevServer(int port, std::filesystem::path dataDirectory, std::vector<std::string> options = {}) {
         std::string folder = (std::filesystem::temp_directory_path() / "zelvio-devserver-XXXXXX").string();
         if (mkdtemp(folder.data()) == nullptr) return;
         folder_ = folder;
@@ -40,8 +42,11 @@ public:
         if (pid_ == 0) {
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
-            execl(ZELVIO_DEVSERVER, ZELVIO_DEVSERVER, "--port", portText.c_str(), "--data-dir", dataDirectory_.c_str(),
-                  static_cast<char*>(nullptr));
+            std::vector<const char*> argv = {ZELVIO_DEVSERVER, "--port", portText.c_str(), "--data-dir",
+                                             dataDirectory_.c_str()};
+            for (const auto& option : options) argv.push_back(option.c_str());
+            argv.push_back(nullptr);
+            execv(ZELVIO_DEVSERVER, const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(log);

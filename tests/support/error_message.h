@@ -1,5 +1,5 @@
 #pragma once
-// The message of the FormatError an action raises, for tables of refused inputs.
+// The message of the FormatError an action raises, or the description of any error, for tables of refused inputs.
 
 #include <functional>
 #include <string>
@@ -14,6 +14,17 @@ inline std::string formatMessage(const std::function<void()>& action, const std:
         action();
     } catch (const FormatError& error) {
         return error.message();
+    }
+    return noError;
+}
+
+// The full description of the `Error` an action raises, kind included, or `noError` when it returns.
+template <class Error = ZelvioError>
+std::string descriptionOf(const std::function<void()>& action, const std::string& noError = "no error") {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.description();
     }
     return noError;
 }

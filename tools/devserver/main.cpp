@@ -2,17 +2,22 @@
 // tree's dev certificates, so the app runs end to end on one machine.
 //   zelvio-devserver [--port N] [--data-dir DIR]   N = 0 picks a free port; the default is the build's dev port.
 //   DIR keeps what the services store (the cloud backup copies); the default is the build tree's.
+//   [--package FILE] [--package-size BYTES] [--update-case CASE]   the release it publishes: FILE, by default the
+//   build tree's own Debian package (cpack) when there is one, otherwise BYTES of generated noise (default 1 MiB);
+//   CASE makes the manifest or the package misbehave for a test (see release_downloads.h).
 
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +32,7 @@
 #include "directory.h"
 #include "http_answers.h"
 #include "probe_host.h"
+#include "release_downloads.h"
 #include "virtual_hosts.h"
 
 namespace {
@@ -35,10 +41,39 @@ using namespace zelvio::devserver;
 
 constexpr const char* kAddress = "127.0.0.1";
 
+constexpr std::uint64_t kDefaultPackageSize = std::uint64_t{1} << 20;
+
 int usage() {
-    std::cerr << "usage: zelvio-devserver [--port N] [--data-dir DIR]   (N = 0 picks a free port; default "
+    std::cerr << "usage: zelvio-devserver [--port N] [--data-dir DIR] [--package FILE] [--package-size BYTES]"
+                 " [--update-case CASE]   (N = 0 picks a free port; default "
               << ZELVIO_DEVSERVER_PORT << "; DIR default " << ZELVIO_DEVSERVER_DATA_DIR << ")\n";
     return 2;
+}
+
+// At most 16 GiB, digits only.
+bool parseSize(std::string_view text, std::uint64_t& size) {
+    if (text.empty() || text.size() > 11) return false;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > (std::uint64_t{16} << 30)) return false;
+    size = value;
+    return true;
+}
+
+// What cpack made in the build tree for this version, if it did.
+std::optional<std::filesystem::path> builtDebianPackage() {
+    const std::string prefix = std::string("zelvio_") + zelvio::build::kVersion + "_";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ZELVIO_DEVSERVER_PACKAGE_DIR, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".deb" && entry.is_regular_file()) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
 }
 
 // A port 0 to 65535, digits only.
@@ -59,12 +94,22 @@ bool parsePort(std::string_view text, int& port) {
 int main(int argc, char** argv) {
     int port = ZELVIO_DEVSERVER_PORT;
     std::filesystem::path dataDirectory = ZELVIO_DEVSERVER_DATA_DIR;
+    std::optional<std::filesystem::path> package;
+    std::uint64_t packageSize = kDefaultPackageSize;
+    std::optional<ReleaseCase> releaseCase = ReleaseCase::normal;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--port" && i + 1 < argc) {
             if (!parsePort(argv[++i], port)) return usage();
         } else if (argument == "--data-dir" && i + 1 < argc) {
             dataDirectory = argv[++i];
+        } else if (argument == "--package" && i + 1 < argc) {
+            package = argv[++i];
+        } else if (argument == "--package-size" && i + 1 < argc) {
+            if (!parseSize(argv[++i], packageSize)) return usage();
+        } else if (argument == "--update-case" && i + 1 < argc) {
+            releaseCase = parseReleaseCase(argv[++i]);
+            if (!releaseCase) return usage();
         } else {
             return usage();
         }
@@ -80,6 +125,11 @@ int main(int argc, char** argv) {
         addBackupApi(hosts, std::make_shared<BackupStore>(dataDirectory));
         const auto sites = addDemoSites(hosts, demoParties());
         addProbeHost(hosts);
+        if (!package) package = builtDebianPackage();
+        const auto releaseDirectory = dataDirectory / "release";
+        std::filesystem::create_directories(releaseDirectory);
+        const PublishedPackage published = publishPackage(package, packageSize, releaseDirectory);
+        addReleaseDownloads(hosts, published, *releaseCase);
 
         httplib::SSLServer server(ZELVIO_DEVSERVER_CERT, ZELVIO_DEVSERVER_KEY);
         if (!server.is_valid()) {
@@ -134,6 +184,8 @@ int main(int argc, char** argv) {
                   << "  https://" << zelvio::build::kAuthHost
                   << "/api/zelvio/backups  (GET, PUT, DELETE; POST .../rotate-token) kept in "
                   << (dataDirectory / "backups.sqlite3").string() << "\n"
+                  << "  https://" << zelvio::build::kAuthHost << "/downloads/version.json  (" << published.file << ", "
+                  << published.sizeBytes << " bytes, from " << published.path.string() << ")\n"
                   << "  try: curl --cacert " << ZELVIO_DEVSERVER_CA_CERT << " --connect-to " << connectTo << " https://"
                   << zelvio::build::kAuthHost << "/api/zelvio/relying-parties\n"
                   << "  demo websites (sign in at /, make a demo account at /enroll):\n";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_bytes.h"
 
 namespace zelvio {
@@ -28,6 +30,19 @@ class Sha256Vectors : public testing::TestWithParam<Sha256Case> {};
 
 TEST_P(Sha256Vectors, MatchesPublishedDigest) {
     EXPECT_EQ(test::hexOf(sha256(GetParam().message)), GetParam().expectedHex);
+}
+
+// Pieces of uneven sizes, one of them empty, cross the 64-byte block boundaries at odd places.
+TEST_P(Sha256Vectors, SameDigestFromPieces) {
+    const Bytes& message = GetParam().message;
+    Sha256 hash;
+    std::size_t offset = 0;
+    for (std::size_t piece = 0; offset < message.size(); piece = piece * 3 + 1) {
+        const std::size_t length = std::min(piece, message.size() - offset);
+        hash.update(ByteView(message).subspan(offset, length));
+        offset += length;
+    }
+    EXPECT_EQ(test::hexOf(hash.finish()), GetParam().expectedHex);
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, Sha256Vectors, testing::ValuesIn(kCases),
