@@ -20,7 +20,7 @@ VeskButtonBase {
     background: Rectangle {
         radius: VeskTheme.buttonRadius
         color: button.down ? button.pressedFill : button.fill
-        border.width: 1
+        border.width: button.edge.a > 0 ? 1 : 0
         border.color: button.edge
         opacity: button.enabled ? 1 : 0.5
     }
