@@ -453,7 +453,8 @@ bool scrollingUntilShown(QQuickWindow& window, const QString& scroller, const QS
             at.ry() -= 20;
             QTest::mouseMove(&window, at, 16);
         }
-        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at, 16);
+        // Held still before letting go, so the page stops where the finger does instead of flicking on.
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at, 300);
         pass(600);
     }
     return inside();
@@ -685,6 +686,11 @@ std::vector<Shot> shots() {
         {.name = "backup-restore-confirmation",
          .act = onTheBackupPage(restoringUntilTheConfirmation),
          .backup = CannedCloudBackup::Holding::kitAndCopy},
+        {.name = "backup-open-kit-dialog",
+         .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "importKitRow"); })},
+        {.name = "backup-passphrase-dialog",
+         .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "uploadRow"); }),
+         .backup = CannedCloudBackup::Holding::kit},
     };
 }
 
@@ -707,7 +713,8 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                   "approval-choose-account",
                                   "backup-protected",
                                   "backup-kit-dialog",
-                                  "backup-restore-confirmation"};
+                                  "backup-restore-confirmation",
+                                  "backup-open-kit-dialog"};
     const QStringList pages = smallest + QStringList{"home-first-run-scrolled-to-the-end",
                                                      "home-list-scrolled-to-the-end",
                                                      "card-normal",
