@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/app_launch.h"
+#include "app/canned_cloud_backup.h"
 #include "app/canned_sign_in.h"
 #include "app/window_driver.h"
 #include "core/app_settings.h"
@@ -89,6 +90,8 @@ struct Shot {
     std::function<void(ScriptedCameraPlatform&)> camera{};
     // How the website of a scanned sign-in circle answers.
     CannedSignInService::Answer signIn = CannedSignInService::Answer::context;
+    // What the backup page finds.
+    CannedCloudBackup::Holding backup = CannedCloudBackup::Holding::nothing;
     // The window, in logical pixels: the phone the app is sized for by default.
     QSize size{412, 915};
 };
@@ -434,6 +437,62 @@ bool openingThePicturePicker(QQuickWindow& window) {
     return true;
 }
 
+// Drags `scroller` up in small steps until the whole of `name` is inside it, as a user scrolls to a row.
+bool scrollingUntilShown(QQuickWindow& window, const QString& scroller, const QString& name) {
+    QQuickItem* view = find(window, scroller);
+    QQuickItem* item = find(window, name);
+    if (view == nullptr || item == nullptr) return false;
+    const auto inside = [&] {
+        const QRectF seen = view->mapRectToScene(view->clipRect());
+        return seen.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    for (int step = 0; step < 40 && !inside(); ++step) {
+        QPoint at = view->mapToScene(QPointF(view->width() / 2, view->height() * 0.7)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, at);
+        for (int move = 0; move < 5; ++move) {
+            at.ry() -= 20;
+            QTest::mouseMove(&window, at, 16);
+        }
+        // Held still before letting go, so the page stops where the finger does instead of flicking on.
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at, 300);
+        pass(600);
+    }
+    return inside();
+}
+
+bool openingTheBackupPage(QQuickWindow& window) {
+    return tap(window, "settingsButton") && scrollingUntilShown(window, "settingsScroller", "cloudBackupRow") &&
+           tap(window, "cloudBackupRow");
+}
+
+// Opens the backup page from the settings and waits for its load, then does `then`.
+std::function<bool(QQuickWindow&)> onTheBackupPage(std::function<bool(QQuickWindow&)> then = {}) {
+    return [then = std::move(then)](QQuickWindow& window) {
+        if (!openingTheBackupPage(window)) return false;
+        QObject* state = window.findChild<QObject*>("cloudBackupState");
+        if (state == nullptr || !waitUntil([&] { return !state->property("busy").toBool(); })) return false;
+        pass(300);
+        return !then || then(window);
+    };
+}
+
+bool tappingTheBackupRow(QQuickWindow& window, const QString& row) {
+    return scrollingUntilShown(window, "backupScroller", row) && tap(window, row);
+}
+
+bool restoringUntilTheConfirmation(QQuickWindow& window) {
+    if (!tappingTheBackupRow(window, "restoreRow") ||
+        !waitUntil([&] { return find(window, "passphraseField") != nullptr; }) ||
+        !typeInto(window, "passphraseField", CannedCloudBackup::kPassphrase) ||
+        !tap(window, "passphraseContinueButton")) {
+        return false;
+    }
+    QObject* dialog = window.findChild<QObject*>("backupConfirmDialog");
+    if (dialog == nullptr || !waitUntil([&] { return dialog->property("opened").toBool(); }, 20000)) return false;
+    pass(500);
+    return true;
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     const std::map<std::string, std::string> locking = {{kLockOnBackgroundKey, "1"}};
@@ -613,6 +672,25 @@ std::vector<Shot> shots() {
         {.name = "lock-overlay-dialog",
          .keyring = locking,
          .act = thenLeavingTheApp(tapping({"actionsButton", "deleteAction"}))},
+        {.name = "backup-no-kit", .act = onTheBackupPage()},
+        {.name = "backup-kit-ready", .act = onTheBackupPage(), .backup = CannedCloudBackup::Holding::kit},
+        {.name = "backup-protected", .act = onTheBackupPage(), .backup = CannedCloudBackup::Holding::kitAndCopy},
+        {.name = "backup-protected-scrolled-to-the-end",
+         .act = onTheBackupPage(scrollingToTheEndOf("backupScroller")),
+         .backup = CannedCloudBackup::Holding::kitAndCopy},
+        {.name = "backup-loading", .act = openingTheBackupPage, .backup = CannedCloudBackup::Holding::stillLoading},
+        {.name = "backup-load-failed", .act = onTheBackupPage(), .backup = CannedCloudBackup::Holding::unreachable},
+        {.name = "backup-kit-dialog",
+         .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "kitRow"); }),
+         .backup = CannedCloudBackup::Holding::kit},
+        {.name = "backup-restore-confirmation",
+         .act = onTheBackupPage(restoringUntilTheConfirmation),
+         .backup = CannedCloudBackup::Holding::kitAndCopy},
+        {.name = "backup-open-kit-dialog",
+         .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "importKitRow"); })},
+        {.name = "backup-passphrase-dialog",
+         .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "uploadRow"); }),
+         .backup = CannedCloudBackup::Holding::kit},
     };
 }
 
@@ -632,7 +710,11 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                   "settings-scrolled-to-the-end",
                                   "settings-passphrase-dialog",
                                   "approval-one-account",
-                                  "approval-choose-account"};
+                                  "approval-choose-account",
+                                  "backup-protected",
+                                  "backup-kit-dialog",
+                                  "backup-restore-confirmation",
+                                  "backup-open-kit-dialog"};
     const QStringList pages = smallest + QStringList{"home-first-run-scrolled-to-the-end",
                                                      "home-list-scrolled-to-the-end",
                                                      "card-normal",
@@ -640,7 +722,12 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                                      "settings-export-save-dialog",
                                                      "settings-import-dialog",
                                                      "add-account-picture-picker",
-                                                     "edit-account-masked"};
+                                                     "edit-account-masked",
+                                                     "backup-no-kit",
+                                                     "backup-kit-ready",
+                                                     "backup-protected-scrolled-to-the-end",
+                                                     "backup-loading",
+                                                     "backup-load-failed"};
     std::vector<Shot> sized;
     for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
         for (const Shot& shot : shots) {
@@ -672,7 +759,11 @@ bool render(const Shot& shot, const QDir& out) {
         .openVault = [directory, store] { return EncryptedVault::inDirectory(directory, store); },
         .clock = [now] { return now; },
         .signInService = [answer =
-                              shot.signIn] { return std::make_shared<CannedSignInService>(answer, adminSignIn()); }});
+                              shot.signIn] { return std::make_shared<CannedSignInService>(answer, adminSignIn()); },
+        .cloudBackup =
+            [holding = shot.backup, copy = VaultContents{.accounts = shot.accounts, .logins = shot.logins}] {
+                return std::make_shared<CannedCloudBackup>(holding, copy);
+            }});
     AppState::setInstance(&state);
     auto camera = std::make_shared<ScriptedCameraPlatform>();
     if (shot.camera) shot.camera(*camera);

@@ -25,6 +25,7 @@ CloudBackupState CloudBackup::load() {
             store_.write(*pending);
             store_.clearPendingRotation();
             state.credentials = std::move(pending);
+            state.rotationCompleted = true;
         }
     }
     if (state.credentials && !state.envelope)

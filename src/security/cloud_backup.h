@@ -24,6 +24,8 @@ class SecureStore;
 struct CloudBackupState {
     std::optional<BackupCredentials> credentials;
     std::optional<BackupEnvelope> envelope;
+    // The load finished a rotation cut short: the user holds a token that no saved kit has yet.
+    bool rotationCompleted = false;
 };
 
 class CloudBackup {

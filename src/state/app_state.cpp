@@ -86,6 +86,11 @@ std::shared_ptr<ScanLoginService> AppState::newSignInService() {
     return openScanLoginClient(config_.services, config_.secureStore, relyingParties_, config_.clock);
 }
 
+std::shared_ptr<CloudBackupService> AppState::newCloudBackup() {
+    if (config_.cloudBackup) return config_.cloudBackup();
+    return openCloudBackup(config_.secureStore, config_.services);
+}
+
 void AppState::startRelyingPartyDirectorySync() {
     relyingParties();
     auto sync = [parties = relyingParties_, services = config_.services] {

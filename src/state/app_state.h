@@ -17,6 +17,7 @@
 #include "state/accounts_notifier.h"
 #include "state/boundary_ticker.h"
 #include "state/clock.h"
+#include "state/cloud_backup_service.h"
 #include "state/code_reveal_notifier.h"
 #include "state/list_notifier.h"
 #include "state/logins_notifier.h"
@@ -49,6 +50,8 @@ struct AppStateConfig {
     // Opens a sign-in channel client for one approval page; when empty, the real one over HTTPS with the sign-in
     // keys in the secure store.
     std::function<std::shared_ptr<ScanLoginService>()> signInService{};
+    // Opens the cloud backup for one backup page; when empty, the real one over HTTPS on the secure store.
+    std::function<std::shared_ptr<CloudBackupService>()> cloudBackup{};
 
     // The app's own vault and settings in the system's Secret Service, on the wall clock.
     static AppStateConfig platform();
@@ -84,6 +87,8 @@ public:
     TrustedRelyingParties& relyingParties();
     // A client for one approval page, kept alive by the page's requests.
     std::shared_ptr<ScanLoginService> newSignInService();
+    // The cloud backup for one backup page, kept alive by the page's calls.
+    std::shared_ptr<CloudBackupService> newCloudBackup();
     const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
     AndroidAutofill& autofill() const { return *config_.autofill; }
 

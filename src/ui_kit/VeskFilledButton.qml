@@ -5,6 +5,9 @@ VeskButtonBase {
     id: button
     property string symbol
     property color fill: VeskTheme.violet
+    property color pressedFill: Qt.darker(fill, 1.12)
+    property color ink: "white"
+    property color edge: "transparent"
 
     implicitWidth: Math.max(64, row.implicitWidth + leftPadding + rightPadding)
     implicitHeight: row.implicitHeight + topPadding + bottomPadding
@@ -16,7 +19,9 @@ VeskButtonBase {
 
     background: Rectangle {
         radius: VeskTheme.buttonRadius
-        color: button.down ? Qt.darker(button.fill, 1.12) : button.fill
+        color: button.down ? button.pressedFill : button.fill
+        border.width: button.edge.a > 0 ? 1 : 0
+        border.color: button.edge
         opacity: button.enabled ? 1 : 0.5
     }
     // A child handed over as the contentItem: the button's size reads the row inside, and an id inside a deferred
@@ -35,12 +40,12 @@ VeskButtonBase {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 20
                 text: button.symbol
-                color: "white"
+                color: button.ink
             }
             VeskText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
-                color: "white"
+                color: button.ink
                 font: VeskFonts.label
             }
         }

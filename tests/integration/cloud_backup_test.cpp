@@ -158,7 +158,9 @@ TEST_F(CloudBackupTest, RotationRetiresTheOldKit) {
     EXPECT_EQ(rotated.envelope->encryptedBlob, uploaded.encryptedBlob);
     EXPECT_EQ(rotated.envelope->createdAt, uploaded.createdAt);
     EXPECT_EQ(rotated.envelope->revision, server_.copy(kit.vaultId)->revision);
-    EXPECT_EQ(backup_.load().credentials, rotated.credentials);
+    const CloudBackupState reloaded = backup_.load();
+    EXPECT_EQ(reloaded.credentials, rotated.credentials);
+    EXPECT_FALSE(reloaded.rotationCompleted);
     EXPECT_EQ(store_.read(kBackupPendingTokenEntry), std::nullopt);
     EXPECT_EQ(backup_.download(kit), std::nullopt);
     EXPECT_EQ(backup_.download(*rotated.credentials), rotated.envelope);
@@ -175,6 +177,7 @@ TEST_F(CloudBackupTest, RotationRetiresTheOldKit) {
     ASSERT_TRUE(pending);
     const CloudBackupState completed = backup_.load();
     EXPECT_EQ(plain(completed.credentials->token), *pending);
+    EXPECT_TRUE(completed.rotationCompleted);
     EXPECT_EQ(store_.read(kBackupPendingTokenEntry), std::nullopt);
     EXPECT_EQ(backup_.download(*rotated.credentials), std::nullopt);
 }

@@ -7,6 +7,8 @@ import Zelvio.UiKit
 // whenever the dialog closes, so the passphrase stays nowhere in the page.
 Dialog {
     id: dialog
+    // The line under the field.
+    property string hint: "At least 12 characters"
     signal passphraseEntered(string passphrase)
 
     function ask(dialogTitle) {
@@ -76,7 +78,7 @@ Dialog {
         }
         VeskText {
             width: parent.width
-            text: "At least 12 characters"
+            text: dialog.hint
             color: VeskTheme.muted
             font: VeskFonts.caption
             wrapMode: Text.Wrap

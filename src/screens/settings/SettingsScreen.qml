@@ -105,6 +105,10 @@ SettingsPageScaffold {
         id: passwordsPage
         PasswordsScreen {}
     }
+    Component {
+        id: cloudBackupPage
+        CloudBackupScreen {}
+    }
 
     Flickable {
         id: scroller
@@ -209,7 +213,7 @@ SettingsPageScaffold {
                     subtitle: "Zero-knowledge backup with an offline recovery kit"
                     leading: SettingsPastelIcon { icon: VeskIcons.cloudDone; label: "cloud-backup" }
                     trailing: VeskSymbol { text: VeskIcons.chevronRight; size: 22; color: VeskTheme.muted }
-                    onClicked: page.openPage(placeholderPage, { title: "Secure cloud backup" })
+                    onClicked: page.openPage(cloudBackupPage, {})
                 }
             }
             Item { width: 1; height: 20 }

@@ -1,16 +1,15 @@
 #include "screens/settings/settings_screen_state.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
-#include "base/errors.h"
 #include "platform/files.h"
+#include "screens/chosen_file.h"
+#include "screens/secret_text.h"
+#include "screens/vault_snapshot.h"
 #include "security/encrypted_export.h"
 #include "state/error_description.h"
 #include "state/worker.h"
@@ -20,37 +19,6 @@ namespace zelvio {
 namespace {
 
 constexpr int kMessageMilliseconds = 4000;
-
-// The passphrase as UTF-8 in wiping memory; the copies made on the way are wiped too (the caller's QString only
-// when it is not shared, as it is when it came straight from QML).
-SecretString takePassphrase(QString& text) {
-    QByteArray utf8 = text.toUtf8();
-    SecretString passphrase;
-    // Past the small-string buffer, so the text lives in the block the allocator wipes.
-    passphrase.reserve(std::max<std::size_t>(static_cast<std::size_t>(utf8.size()), 32));
-    passphrase.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    if (text.isDetached()) secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-    return passphrase;
-}
-
-// The file a dialog chose. Qt's own save dialog hands over a bare absolute path rather than a file: URL.
-std::optional<std::filesystem::path> localPath(const QUrl& file) {
-    if (file.isLocalFile()) return std::filesystem::path(file.toLocalFile().toStdString());
-    if (file.scheme().isEmpty() && file.path().startsWith(u'/'))
-        return std::filesystem::path(file.path().toStdString());
-    return std::nullopt;
-}
-
-[[noreturn]] void throwNotLocal(const QUrl& file) {
-    throw FileSystemError("Not a local file, path = '" + file.toString().toStdString() + "'");
-}
-
-template <class Item>
-std::vector<Item> listOrEmpty(const std::vector<Item>* items) {
-    return items != nullptr ? *items : std::vector<Item>{};
-}
 
 }  // namespace
 
@@ -78,7 +46,7 @@ QUrl SettingsScreenState::suggestedExportFile() {
 }
 
 void SettingsScreenState::sealExport(QString passphrase) {
-    SecretString secret = takePassphrase(passphrase);
+    SecretString secret = takeSecretText(passphrase);
     if (!appState_ || busy_) return;
     sealed_.reset();
     runUnawaited(sealTask(std::move(secret)));
@@ -88,9 +56,7 @@ QCoro::Task<> SettingsScreenState::sealTask(SecretString passphrase) {
     setBusy(true);
     const QPointer<SettingsScreenState> self(this);
     try {
-        // Taken now, on the UI thread: the worker must not read lists the UI thread may republish meanwhile.
-        VaultContents contents{.accounts = listOrEmpty(appState_->accounts().items()),
-                               .logins = listOrEmpty(appState_->logins().items())};
+        VaultContents contents = currentVaultContents(*appState_);
         // Named first: g++ 12 destroys a lambda temporary of a co_await expression twice.
         auto seal = [contents = std::move(contents), passphrase = std::move(passphrase)] {
             return EncryptedExport::sealContents(contents, passphrase);
@@ -118,14 +84,8 @@ QCoro::Task<> SettingsScreenState::saveTask(QUrl file) {
     Bytes bytes = std::move(*sealed_);
     sealed_.reset();
     try {
-        const std::optional<std::filesystem::path> path = localPath(file);
-        if (!path) throwNotLocal(file);
-        // The folder may have gone since the dialog opened, or a portal's dialog may not have made it.
-        auto write = [path = *path, documents = userFolder(QStandardPaths::DocumentsLocation),
-                      bytes = std::move(bytes)] {
-            if (path.parent_path() == documents) createMissingDirectories(path.parent_path());
-            writeNewFile(path, bytes);
-        };
+        auto write = [path = chosenPath(file), documents = userFolder(QStandardPaths::DocumentsLocation),
+                      bytes = std::move(bytes)] { writeChosenFile(path, bytes, documents); };
         co_await onWorker(this, std::move(write));
         if (!self) co_return;
         setBusy(false);
@@ -142,7 +102,7 @@ void SettingsScreenState::discardExport() {
 }
 
 void SettingsScreenState::importFrom(const QUrl& file, QString passphrase) {
-    SecretString secret = takePassphrase(passphrase);
+    SecretString secret = takeSecretText(passphrase);
     if (!appState_ || busy_) return;
     runUnawaited(importTask(file, std::move(secret)));
 }
@@ -153,10 +113,8 @@ QCoro::Task<> SettingsScreenState::importTask(QUrl file, SecretString passphrase
     // The state outlives the page: a page closed meanwhile still gets the vault replaced.
     const QPointer<AppState> state = appState_;
     try {
-        const std::optional<std::filesystem::path> path = localPath(file);
-        if (!path) throwNotLocal(file);
         // Opened in full before the vault is touched, so a wrong passphrase or a damaged file changes nothing.
-        auto open = [path = *path, passphrase = std::move(passphrase)] {
+        auto open = [path = chosenPath(file), passphrase = std::move(passphrase)] {
             const Bytes sealed = readNamedFile(path, kExportMaxFileSize);
             return EncryptedExport::openContents(sealed, passphrase);
         };
