@@ -49,13 +49,6 @@ std::string vaultIdOf(const httplib::Request& request) {
     return request.get_header_value("X-Zelvio-Vault-Id");
 }
 
-// The bearer token, or empty text, which opens nothing.
-std::string tokenOf(const httplib::Request& request) {
-    const std::string authorization = request.get_header_value("Authorization");
-    const std::string scheme = "Bearer ";
-    return authorization.rfind(scheme, 0) == 0 ? authorization.substr(scheme.size()) : std::string();
-}
-
 // What a new copy or a new token must look like: the random sizes the app makes.
 bool wellFormed(const std::string& value, std::size_t length) {
     return value.size() == length && value.find_first_not_of(
@@ -127,7 +120,7 @@ std::optional<Bytes> sealedBytes(const std::string& text) {
 }
 
 void downloadCopy(BackupStore& store, const httplib::Request& request, httplib::Response& response) {
-    const auto backup = store.find(vaultIdOf(request), tokenOf(request));
+    const auto backup = store.find(vaultIdOf(request), bearerToken(request));
     if (!backup) return answerError(response, 404, kNotFound);
     answerJson(response, envelope(*backup));
 }
@@ -145,7 +138,7 @@ void uploadCopy(BackupStore& store, const httplib::Request& request, httplib::Re
     if (!blob) return answerError(response, 400, "\"encryptedBlob\" must be non-empty standard base64");
 
     const std::string vaultId = vaultIdOf(request);
-    const std::string token = tokenOf(request);
+    const std::string token = bearerToken(request);
     if (!create) {
         return answerChange(response, store.replace(vaultId, token, *revision, *blob, unixSecondsNow()), 200, kChanged);
     }
@@ -158,7 +151,7 @@ void uploadCopy(BackupStore& store, const httplib::Request& request, httplib::Re
 void deleteCopy(BackupStore& store, const httplib::Request& request, httplib::Response& response) {
     const auto revision = expectedRevision(request, response);
     if (!revision) return;
-    switch (store.remove(vaultIdOf(request), tokenOf(request), *revision)) {
+    switch (store.remove(vaultIdOf(request), bearerToken(request), *revision)) {
         case BackupOutcome::done:
             response.status = 204;
             response.set_header("Cache-Control", "no-store");
@@ -176,7 +169,8 @@ void rotateCopyToken(BackupStore& store, const httplib::Request& request, httpli
     const auto newToken = stringField(request, "newToken", response);
     if (!newToken) return;
     if (!wellFormed(*newToken, kTokenLength)) return answerError(response, 400, "\"newToken\" must be 43 characters");
-    const auto change = store.rotateToken(vaultIdOf(request), tokenOf(request), *revision, *newToken, unixSecondsNow());
+    const auto change =
+        store.rotateToken(vaultIdOf(request), bearerToken(request), *revision, *newToken, unixSecondsNow());
     if (change.outcome != BackupOutcome::done) return answerChange(response, change, 200, kChanged);
     answerJson(response, Json{{"revision", change.backup.revision}});
 }
