@@ -2,6 +2,7 @@
 // The one JSON type of the system (keys keep their insertion order) and strict reading and writing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ const Json* findMember(const Json& object, std::string_view key);
 std::string requireStringMember(const Json* value, std::string_view key);
 std::int64_t requireIntegerMember(const Json* value, std::string_view key);
 std::string optionalStringMember(const Json* value, std::string_view key);
+
+// The string "error" member of a server's JSON object answer; nothing for any other body (not JSON included).
+std::optional<std::string> jsonErrorText(std::string_view body);
 
 // The checks every document passes before parsing: strict UTF-8, no byte order mark, bounded
 // nesting. Raises FormatError.

@@ -65,15 +65,8 @@ std::vector<HttpHeader> backupHeaders(std::string_view vaultId, const SecretStri
 void requireBackupSuccess(const HttpResponse& response) {
     if (response.status >= 200 && response.status <= 299) return;
     if (response.status == 409) throw BackupConflictException(std::string(kBackupConflictMessage));
-    std::string message = "Backup request failed (" + std::to_string(response.status) + ")";
-    try {
-        const Json body = parseJsonDocument(response.body);
-        const Json* error = body.is_object() ? findMember(body, "error") : nullptr;
-        if (error != nullptr && error->is_string()) message = error->get<std::string>();
-    } catch (const FormatError&) {
-        // Not JSON: the status tells.
-    }
-    throw StateError(message);
+    throw StateError(
+        jsonErrorText(response.body).value_or("Backup request failed (" + std::to_string(response.status) + ")"));
 }
 
 std::int64_t readRotatedRevision(std::string_view body) {
