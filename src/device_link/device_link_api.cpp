@@ -79,36 +79,21 @@ void DeviceLinkApi::upload(ByteView envelope, const DeviceLinkPayload& payload) 
     body["encryptedBlob"] = toBase64(envelope);
     body["expiresAt"] = payload.expiresAt();
     request.body = dumpJson(body);
-    requireDeviceLinkSuccess(send(request));
+    requireDeviceLinkSuccess(sendAndWipe(http_, request));
 }
 
 Bytes DeviceLinkApi::download(const DeviceLinkPayload& payload) {
     HttpRequest request = relayRequest("GET", endpoint_, payload, true);
-    const HttpResponse response = send(request);
+    const HttpResponse response = sendAndWipe(http_, request);
     requireDeviceLinkSuccess(response);
     return readDownloadedEnvelope(response.body);
 }
 
 void DeviceLinkApi::deleteEnvelope(const DeviceLinkPayload& payload) {
     HttpRequest request = relayRequest("DELETE", endpoint_, payload, false);
-    const HttpResponse response = send(request);
+    const HttpResponse response = sendAndWipe(http_, request);
     if (response.status == 404) return;
     requireDeviceLinkSuccess(response);
-}
-
-// Sends, then wipes the token from the headers whatever happened.
-HttpResponse DeviceLinkApi::send(HttpRequest& request) {
-    const auto wipe = [&request] {
-        for (HttpHeader& header : request.headers) wipeString(header.value);
-    };
-    try {
-        HttpResponse response = http_.send(request);
-        wipe();
-        return response;
-    } catch (...) {
-        wipe();
-        throw;
-    }
 }
 
 }  // namespace zelvio

@@ -36,14 +36,6 @@ Json arrayOf(const std::vector<Item>& items) {
     return array;
 }
 
-template <class Item>
-std::vector<Item> readAll(const Json& array) {
-    std::vector<Item> items;
-    items.reserve(array.size());
-    for (const Json& element : array) items.push_back(Item::fromJson(element));
-    return items;
-}
-
 std::string keyPart(std::string_view text) {
     return unicodeLower(trimWhitespace(text));
 }
@@ -149,7 +141,7 @@ DeviceLinkSnapshot DeviceLinkSnapshot::decode(ByteView bytes) {
 
     DeviceLinkSnapshot snapshot;
     const Json* keys = findMember(document, "scanLoginKeys");
-    if (keys != nullptr && keys->is_array()) snapshot.scanLoginKeys = readAll<ScanLoginCredential>(*keys);
+    if (keys != nullptr && keys->is_array()) snapshot.scanLoginKeys = readJsonArray<ScanLoginCredential>(*keys);
     const Json* backup = findMember(document, "backup");
     if (backup != nullptr && backup->is_object()) {
         const Json* vaultId = findMember(*backup, "vaultId");
@@ -159,8 +151,8 @@ DeviceLinkSnapshot DeviceLinkSnapshot::decode(ByteView bytes) {
             snapshot.backup = BackupCredentials{vaultId->get<std::string>(), SecretString(tokenText)};
         }
     }
-    snapshot.accounts = readAll<AuthAccount>(*accounts);
-    snapshot.logins = readAll<LoginItem>(*logins);
+    snapshot.accounts = readJsonArray<AuthAccount>(*accounts);
+    snapshot.logins = readJsonArray<LoginItem>(*logins);
     return snapshot;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The message of the FormatError an action raises, for tables of refused inputs.
+// The message of the FormatError or ArgumentError an action raises, for tables of refused inputs.
 
 #include <functional>
 #include <string>
@@ -13,6 +13,16 @@ inline std::string formatMessage(const std::function<void()>& action, const std:
     try {
         action();
     } catch (const FormatError& error) {
+        return error.message();
+    }
+    return noError;
+}
+
+// The same for the ArgumentError of a wrong size or form passed by the program itself.
+inline std::string argumentMessage(const std::function<void()>& action, const std::string& noError = "no error") {
+    try {
+        action();
+    } catch (const ArgumentError& error) {
         return error.message();
     }
     return noError;

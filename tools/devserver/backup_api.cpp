@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <variant>
@@ -175,26 +173,13 @@ void rotateCopyToken(BackupStore& store, const httplib::Request& request, httpli
     answerJson(response, Json{{"revision", change.backup.revision}});
 }
 
-// A store failure (a full disk, a damaged file) is the server's, said in its log without the request's values.
-VirtualHosts::Handler guarded(const std::shared_ptr<BackupStore>& store,
-                              void (*handler)(BackupStore&, const httplib::Request&, httplib::Response&)) {
-    return [store, handler](const httplib::Request& request, httplib::Response& response) {
-        try {
-            handler(*store, request, response);
-        } catch (const std::exception& error) {
-            std::cerr << "zelvio-devserver: backup store: " << error.what() << std::endl;
-            answerError(response, 500, "The backup store failed");
-        }
-    };
-}
-
 }  // namespace
 
 void addBackupApi(VirtualHosts& hosts, const std::shared_ptr<BackupStore>& store) {
-    hosts.get(build::kAuthHost, kBackupPath, guarded(store, downloadCopy));
-    hosts.put(build::kAuthHost, kBackupPath, guarded(store, uploadCopy));
-    hosts.del(build::kAuthHost, kBackupPath, guarded(store, deleteCopy));
-    hosts.post(build::kAuthHost, kRotatePath, guarded(store, rotateCopyToken));
+    hosts.get(build::kAuthHost, kBackupPath, guardedStoreHandler(store, downloadCopy, "backup store"));
+    hosts.put(build::kAuthHost, kBackupPath, guardedStoreHandler(store, uploadCopy, "backup store"));
+    hosts.del(build::kAuthHost, kBackupPath, guardedStoreHandler(store, deleteCopy, "backup store"));
+    hosts.post(build::kAuthHost, kRotatePath, guardedStoreHandler(store, rotateCopyToken, "backup store"));
 }
 
 }  // namespace zelvio::devserver

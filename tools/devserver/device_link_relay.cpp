@@ -1,8 +1,6 @@
 #include "device_link_relay.h"
 
 #include <chrono>
-#include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -87,25 +85,12 @@ void remove(DeviceLinkStore& store, const httplib::Request& request, httplib::Re
     response.set_header("Cache-Control", "no-store");
 }
 
-// A store failure is the server's, said in its log without the request's values.
-VirtualHosts::Handler guarded(const std::shared_ptr<DeviceLinkStore>& store,
-                              void (*handler)(DeviceLinkStore&, const httplib::Request&, httplib::Response&)) {
-    return [store, handler](const httplib::Request& request, httplib::Response& response) {
-        try {
-            handler(*store, request, response);
-        } catch (const std::exception& error) {
-            std::cerr << "zelvio-devserver: device-link store: " << error.what() << std::endl;
-            answerError(response, 500, "The device-link store failed");
-        }
-    };
-}
-
 }  // namespace
 
 void addDeviceLinkRelay(VirtualHosts& hosts, const std::shared_ptr<DeviceLinkStore>& store) {
-    hosts.get(build::kAuthHost, kRelayPath, guarded(store, fetch));
-    hosts.put(build::kAuthHost, kRelayPath, guarded(store, park));
-    hosts.del(build::kAuthHost, kRelayPath, guarded(store, remove));
+    hosts.get(build::kAuthHost, kRelayPath, guardedStoreHandler(store, fetch, "device-link store"));
+    hosts.put(build::kAuthHost, kRelayPath, guardedStoreHandler(store, park, "device-link store"));
+    hosts.del(build::kAuthHost, kRelayPath, guardedStoreHandler(store, remove, "device-link store"));
 }
 
 }  // namespace zelvio::devserver

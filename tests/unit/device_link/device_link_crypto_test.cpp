@@ -13,6 +13,7 @@
 namespace zelvio {
 namespace {
 
+using testing::argumentMessage;
 using testing::formatMessage;
 
 constexpr const char* kWrongPin = "Wrong PIN or damaged device-link data";
@@ -20,15 +21,6 @@ constexpr const char* kWrongPin = "Wrong PIN or damaged device-link data";
 Bytes plainText() {
     const std::string text = R"({"v":1,"format":"ZelvioDeviceLink1"})";
     return {text.begin(), text.end()};
-}
-
-std::string argumentMessage(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ArgumentError& error) {
-        return error.message();
-    }
-    return "no error";
 }
 
 TEST(DeviceLinkCrypto, SealOpensWithItsPinOnlyAndFreshEachTime) {
