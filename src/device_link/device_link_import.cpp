@@ -34,7 +34,7 @@ DeviceLinkImportOutcome DeviceLinkImport::run(const DeviceLinkPayload& payload, 
     if ((!local.accounts.empty() || !local.logins.empty()) && !confirm()) {
         return {DeviceLinkImportStatus::declined, {}};
     }
-    targets_.commitVault([&snapshot](VaultContents stored) { return snapshot.mergedVault(stored); });
+    targets_.commitVault([&snapshot](const VaultContents& stored) { return snapshot.mergedVault(stored); });
     targets_.keys->importAll(snapshot.scanLoginKeys);
     if (snapshot.backup) targets_.backup->write(*snapshot.backup);
     relay_.deleteEnvelope(payload);
