@@ -83,10 +83,7 @@ TEST(DeviceLinkCrypto, PinsAreExactlySixAsciiDigits) {
                  {" 12345", false},
                  {"", false},
                  {"\xd9\xa1\xd9\xa2\xd9\xa3", false},
-                 {std::string("12\0"
-                              "456",
-                              6),
-                  false}};
+                 {std::string({'1', '2', '\0', '4', '5', '6'}), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pin);
         EXPECT_EQ(argumentMessage([&] { DeviceLinkCrypto::requirePin(c.pin); }),
