@@ -105,13 +105,11 @@ DeviceLinkSnapshot DeviceLinkSnapshot::capture(std::vector<AuthAccount> accounts
 }
 
 Json DeviceLinkSnapshot::toJson() const {
-    Json keys = Json::array();
-    for (const ScanLoginCredential& key : scanLoginKeys) keys.push_back(key.toJson());
     Json object{{"v", kSnapshotVersion},
                 {"format", kSnapshotFormat},
                 {"accounts", arrayOf(accounts)},
                 {"logins", arrayOf(logins)},
-                {"scanLoginKeys", std::move(keys)}};
+                {"scanLoginKeys", arrayOf(scanLoginKeys)}};
     if (backup) {
         object["backup"] = Json{{"vaultId", backup->vaultId}, {"token", std::string(backup->token)}};
     }

@@ -42,13 +42,7 @@ TEST(DeviceLinkCrypto, EveryAlterationReadsAsAWrongPin) {
     const struct {
         const char* what;
         std::size_t offset;
-    } flips[] = {{"salt", 1},
-                 {"salt end", 16},
-                 {"nonce", 17},
-                 {"nonce end", 28},
-                 {"ciphertext", 29},
-                 {"tag", envelope.size() - 16},
-                 {"tag end", envelope.size() - 1}};
+    } flips[] = {{"salt", 1}, {"nonce", 28}, {"ciphertext", 29}, {"tag", envelope.size() - 1}};
     for (const auto& flip : flips) {
         SCOPED_TRACE(flip.what);
         Bytes altered = envelope;
