@@ -90,7 +90,14 @@ void runLinkShow(const Context& context, const std::vector<std::string>& words) 
         context.clock);
 
     const HeldStopSignals signals;
-    printCircle(show.next(), args.value("--circle"), json);
+    show.next();
+    try {
+        printCircle(*show.current(), args.value("--circle"), json);
+    } catch (const ZelvioError&) {
+        // Nobody can use a circle that was never shown.
+        show.close();
+        throw;
+    }
     int stop = 0;
     while (stop == 0) {
         stop = signals.waitFor(show.current()->secondsLeft(context.clock()));
