@@ -19,6 +19,9 @@ std::string removeWhitespaceAnd(std::string_view utf8, std::string_view alsoRemo
 std::string asciiUpper(std::string_view text);
 // ASCII letters lower-cased; everything else unchanged.
 std::string asciiLower(std::string_view text);
+// Unicode simple lower-casing of UTF-8 text. Bytes that do not start a well-formed sequence are copied as they are,
+// so comparing the results keeps code-point order.
+std::string unicodeLower(std::string_view utf8);
 
 // Outside text as a terminal may show it, on one line and without control sequences: "\\" for a backslash,
 // "\n", "\r" and "\t", "\xHH" for every other C0 control, DEL and every byte that is not part of valid UTF-8, and

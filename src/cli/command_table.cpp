@@ -5,6 +5,7 @@
 
 #include "cli/backup_commands.h"
 #include "cli/export_commands.h"
+#include "cli/link_commands.h"
 #include "cli/sign_in_commands.h"
 #include "cli/update_commands.h"
 #include "cli/vault_commands.h"
@@ -226,6 +227,37 @@ download  Downloads the published release's package into "updates" beside the va
           the percentage and the speed on one line redrawn in place, when it is a terminal, and
           nothing otherwise. A failed, cut or mismatching download leaves no package under the
           final name and fails with exit code 1.
+)"},
+
+CommandEntry{"link", runLink,
+R"(link show [--circle OUT.png] [--json]
+link import PICTURE|HEX [--yes]
+)",
+R"(Moves the whole vault, with its sign-in keys and cloud backup credentials, to another profile or
+phone through a device-link circle and a 6-digit PIN, as the app's "Link a device" page does.
+
+show    Seals this vault, its sign-in keys and its backup credentials under a new random PIN, parks
+        the sealed copy at the device-link relay for 600 seconds and prints the PIN, the circle's
+        77-byte packet as 154 hex digits and its expiry in Unix seconds, one per line. At the
+        expiry it makes a new circle and PIN and deletes the old copy at the relay; a failed
+        renewal is said on stderr and tried again every second. It runs until SIGINT or SIGTERM,
+        then deletes the copy it shows at the relay and ends by that signal.
+        --circle OUT.png  also draws each circle, 640 pixels across, into OUT.png (replaced whole,
+                          readable by you only)
+        --json            one JSON line per circle, flushed at once:
+                          {"pin":"012345","payload":"<154 hex>","expiresAt":..,"circle":"<path>"|null}
+import  Reads the circle from a picture, or its packet as 154 hex digits, and the PIN from the first
+        line of standard input (prompted without echo on a terminal); fetches the sealed copy,
+        opens it and merges it into this vault: an account or login with the same id or the same
+        issuer and label (title, username and url), compared trimmed and lower-cased, is
+        replaced in place, other local items stay and new ones go to the end. Then installs the
+        sign-in keys and the backup credentials (replacing this profile's) and deletes the copy
+        at the relay. Prints "Linked N accounts, M passwords, K sign-in keys.", counting what the
+        other side sent. When this vault holds any account or login, matching items are replaced
+        only with --yes; without it nothing changes, the copy stays at the relay and the command
+        fails with exit code 1. A wrong PIN ("Wrong PIN or damaged device-link data"), an
+        expired circle or a PIN that is not six digits fails with exit code 1 and changes
+        nothing; the same circle can be tried again while it is valid.
 )"},
 };
 // clang-format on

@@ -188,4 +188,15 @@ std::string optionalString(const Json& object, std::string_view key) {
     return optionalStringMember(findMember(object, key), key);
 }
 
+std::optional<std::string> jsonErrorText(std::string_view body) {
+    try {
+        const Json document = parseJsonDocument(body);
+        const Json* error = document.is_object() ? findMember(document, "error") : nullptr;
+        if (error != nullptr && error->is_string()) return error->get<std::string>();
+    } catch (const FormatError&) {
+        // Not JSON: no text.
+    }
+    return std::nullopt;
+}
+
 }  // namespace zelvio

@@ -2,8 +2,10 @@
 // The one JSON type of the system (keys keep their insertion order) and strict reading and writing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,18 @@ const Json* findMember(const Json& object, std::string_view key);
 std::string requireStringMember(const Json* value, std::string_view key);
 std::int64_t requireIntegerMember(const Json* value, std::string_view key);
 std::string optionalStringMember(const Json* value, std::string_view key);
+
+// Every element of a JSON array read with Item::fromJson, in order; the first failure passes through.
+template <class Item>
+std::vector<Item> readJsonArray(const Json& array) {
+    std::vector<Item> items;
+    items.reserve(array.size());
+    for (const Json& element : array) items.push_back(Item::fromJson(element));
+    return items;
+}
+
+// The string "error" member of a server's JSON object answer; nothing for any other body (not JSON included).
+std::optional<std::string> jsonErrorText(std::string_view body);
 
 // The checks every document passes before parsing: strict UTF-8, no byte order mark, bounded
 // nesting. Raises FormatError.

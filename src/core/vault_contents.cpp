@@ -7,14 +7,6 @@ namespace {
 
 constexpr std::int64_t kWrittenVersion = 2;
 
-template <class Item>
-std::vector<Item> readItems(const Json& array) {
-    std::vector<Item> items;
-    items.reserve(array.size());
-    for (const Json& element : array) items.push_back(Item::fromJson(element));
-    return items;
-}
-
 }  // namespace
 
 Json VaultContents::toJson() const {
@@ -31,8 +23,8 @@ VaultContents VaultContents::fromJson(const Json& object) {
     const Json* loginsJson = findMember(object, "logins");
     return vault_document::read(
         findMember(object, "v"), accountsJson != nullptr && accountsJson->is_array(),
-        [&] { return readItems<AuthAccount>(*accountsJson); }, loginsJson != nullptr && loginsJson->is_array(),
-        [&] { return readItems<LoginItem>(*loginsJson); });
+        [&] { return readJsonArray<AuthAccount>(*accountsJson); }, loginsJson != nullptr && loginsJson->is_array(),
+        [&] { return readJsonArray<LoginItem>(*loginsJson); });
 }
 
 }  // namespace zelvio

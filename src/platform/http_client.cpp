@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "platform/secret_redaction.h"
 
@@ -310,6 +311,21 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::function
     response.headers = transfer.head.takeHeaders();
     response.body = std::move(transfer.body);
     return response;
+}
+
+HttpResponse sendAndWipe(HttpClient& client, HttpRequest& request) {
+    const auto wipe = [&request] {
+        for (HttpHeader& header : request.headers) wipeString(header.value);
+        wipeString(request.body);
+    };
+    try {
+        HttpResponse response = client.send(request);
+        wipe();
+        return response;
+    } catch (...) {
+        wipe();
+        throw;
+    }
 }
 
 }  // namespace zelvio

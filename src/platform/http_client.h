@@ -72,4 +72,7 @@ private:
     std::atomic<bool> closed_ = false;
 };
 
+// Sends `request` on `client`, then wipes its header values and body whatever happened: they carry tokens.
+HttpResponse sendAndWipe(HttpClient& client, HttpRequest& request);
+
 }  // namespace zelvio

@@ -50,11 +50,19 @@ ScanLoginCredential ScanLoginCredential::fromJson(const Json& object) {
     return credential;
 }
 
-void ScanLoginKeyStore::importAll(const std::vector<ScanLoginCredential>& credentials) {
+void validateScanLoginCredentials(const std::vector<ScanLoginCredential>& credentials) {
     for (const ScanLoginCredential& credential : credentials) {
         if (credential.relyingPartyId < 1 || credential.relyingPartyId > 255) {
             throw ArgumentError("A relying-party id must be 1 to 255");
         }
+        if (credential.seed.size() != kEd25519SeedSize) throw ArgumentError("Ed25519 seed must contain 32 bytes");
+    }
+}
+
+void ScanLoginKeyStore::importAll(const std::vector<ScanLoginCredential>& credentials) {
+    // Every credential is checked before the first write, so a bad one leaves the store as it was.
+    validateScanLoginCredentials(credentials);
+    for (const ScanLoginCredential& credential : credentials) {
         writeSeed(static_cast<std::uint8_t>(credential.relyingPartyId), credential.accountLabel, credential.seed);
     }
 }

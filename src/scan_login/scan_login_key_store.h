@@ -29,6 +29,9 @@ struct ScanLoginCredential {
     static ScanLoginCredential fromJson(const Json& object);
 };
 
+// ArgumentError for the first credential that cannot be stored: an id outside 1-255 or a seed other than 32 bytes.
+void validateScanLoginCredentials(const std::vector<ScanLoginCredential>& credentials);
+
 class ScanLoginKeyStore {
 public:
     virtual ~ScanLoginKeyStore() = default;
@@ -37,7 +40,8 @@ public:
     virtual std::optional<SecretBytes> readSeed(std::uint8_t relyingPartyId, std::string_view accountLabel) = 0;
     // Creates or replaces. A seed other than 32 bytes raises ArgumentError "Ed25519 seed must contain 32 bytes".
     virtual void writeSeed(std::uint8_t relyingPartyId, std::string_view accountLabel, ByteView seed) = 0;
-    // Writes each credential in list order, one after another. An id outside 1-255 raises ArgumentError.
+    // Writes each credential in list order, one after another, once validateScanLoginCredentials passed them all:
+    // a bad one raises its ArgumentError before anything is written.
     void importAll(const std::vector<ScanLoginCredential>& credentials);
 };
 

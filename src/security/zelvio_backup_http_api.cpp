@@ -65,15 +65,8 @@ std::vector<HttpHeader> backupHeaders(std::string_view vaultId, const SecretStri
 void requireBackupSuccess(const HttpResponse& response) {
     if (response.status >= 200 && response.status <= 299) return;
     if (response.status == 409) throw BackupConflictException(std::string(kBackupConflictMessage));
-    std::string message = "Backup request failed (" + std::to_string(response.status) + ")";
-    try {
-        const Json body = parseJsonDocument(response.body);
-        const Json* error = body.is_object() ? findMember(body, "error") : nullptr;
-        if (error != nullptr && error->is_string()) message = error->get<std::string>();
-    } catch (const FormatError&) {
-        // Not JSON: the status tells.
-    }
-    throw StateError(message);
+    throw StateError(
+        jsonErrorText(response.body).value_or("Backup request failed (" + std::to_string(response.status) + ")"));
 }
 
 std::int64_t readRotatedRevision(std::string_view body) {
@@ -91,7 +84,7 @@ ZelvioBackupHttpApi::ZelvioBackupHttpApi(const ServiceConfig& config)
 
 std::optional<BackupEnvelope> ZelvioBackupHttpApi::download(std::string_view vaultId, const SecretString& token) {
     HttpRequest request = backupRequest("GET", endpoint_, backupHeaders(vaultId, token, false, std::nullopt), true);
-    const HttpResponse response = send(request);
+    const HttpResponse response = sendAndWipe(http_, request);
     if (response.status == 404) return std::nullopt;
     requireBackupSuccess(response);
     return BackupEnvelope::fromJsonBody(response.body);
@@ -107,14 +100,14 @@ BackupEnvelope ZelvioBackupHttpApi::upload(std::string_view vaultId, const Secre
     Json body = Json::object();
     body["encryptedBlob"] = toBase64(encryptedBlob);
     request.body = dumpJson(body);
-    const HttpResponse response = send(request);
+    const HttpResponse response = sendAndWipe(http_, request);
     requireBackupSuccess(response);
     return BackupEnvelope::fromJsonBody(response.body);
 }
 
 void ZelvioBackupHttpApi::deleteBackup(std::string_view vaultId, const SecretString& token, std::int64_t revision) {
     HttpRequest request = backupRequest("DELETE", endpoint_, backupHeaders(vaultId, token, false, revision), false);
-    requireBackupSuccess(send(request));
+    requireBackupSuccess(sendAndWipe(http_, request));
 }
 
 std::int64_t ZelvioBackupHttpApi::rotateToken(const BackupCredentials& credentials, const SecretString& newToken,
@@ -126,25 +119,9 @@ std::int64_t ZelvioBackupHttpApi::rotateToken(const BackupCredentials& credentia
     body["newToken"] = std::string(newToken.data(), newToken.size());
     request.body = dumpJson(body);
     wipeJsonStrings(body);
-    const HttpResponse response = send(request);
+    const HttpResponse response = sendAndWipe(http_, request);
     requireBackupSuccess(response);
     return readRotatedRevision(response.body);
-}
-
-// Sends, then wipes the token from the headers and the body (a rotation's carries the new one) whatever happened.
-HttpResponse ZelvioBackupHttpApi::send(HttpRequest& request) {
-    const auto wipe = [&request] {
-        for (HttpHeader& header : request.headers) wipeString(header.value);
-        wipeString(request.body);
-    };
-    try {
-        HttpResponse response = http_.send(request);
-        wipe();
-        return response;
-    } catch (...) {
-        wipe();
-        throw;
-    }
 }
 
 }  // namespace zelvio

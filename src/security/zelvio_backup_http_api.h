@@ -58,8 +58,6 @@ public:
     void close() { http_.close(); }
 
 private:
-    HttpResponse send(HttpRequest& request);
-
     std::string endpoint_;
     HttpClient http_;
 };

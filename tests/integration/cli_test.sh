@@ -195,11 +195,11 @@ help_case() {
 help_case overview --help
 "$cli" --help | cmp -s - "$work/help-overview.out" || fail "zelvio-cli --help differs from the text after --data-dir"
 commands=$(awk '/^commands:$/ { listing = 1; next } /^$/ { listing = 0 } listing { print $1 }' "$work/help-overview.out" | uniq)
-for command in codes accounts logins export import render decode enroll signin update; do
+for command in codes accounts logins export import render decode enroll signin link update; do
   grep -qx "$command" <<<"$commands" || fail "zelvio-cli --help does not list $command"
 done
 for command in $commands; do help_case "$command" "$command" --help; done
-for pair in 'accounts add' 'logins edit' 'logins generate' 'signin approve' 'decode a.png'; do
+for pair in 'accounts add' 'logins edit' 'logins generate' 'signin approve' 'decode a.png' 'link import'; do
   read -r command sub <<<"$pair"
   help_case "$command-$sub" "$command" "$sub" --help
   cmp -s "$work/help-$command.out" "$work/help-$command-$sub.out" || fail "zelvio-cli $pair --help differs from $command --help"

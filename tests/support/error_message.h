@@ -1,5 +1,5 @@
 #pragma once
-// The message of the FormatError an action raises, or the description of any error, for tables of refused inputs.
+// The message or the description of the error an action raises, for tables of refused inputs.
 
 #include <functional>
 #include <string>
@@ -8,14 +8,24 @@
 
 namespace zelvio::testing {
 
-// The FormatError's message, or `noError` when `action` returns; any other exception passes through.
-inline std::string formatMessage(const std::function<void()>& action, const std::string& noError = "no error") {
+// The `Error`'s message, or `noError` when `action` returns; any other exception passes through.
+template <class Error>
+std::string messageOf(const std::function<void()>& action, const std::string& noError = "no error") {
     try {
         action();
-    } catch (const FormatError& error) {
+    } catch (const Error& error) {
         return error.message();
     }
     return noError;
+}
+
+inline std::string formatMessage(const std::function<void()>& action, const std::string& noError = "no error") {
+    return messageOf<FormatError>(action, noError);
+}
+
+// The ArgumentError of a wrong size or form passed by the program itself.
+inline std::string argumentMessage(const std::function<void()>& action, const std::string& noError = "no error") {
+    return messageOf<ArgumentError>(action, noError);
 }
 
 // The full description of the `Error` an action raises, kind included, or `noError` when it returns.

@@ -1,8 +1,6 @@
 #include "backup_api.h"
 
 #include <chrono>
-#include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <variant>
@@ -47,13 +45,6 @@ Precondition precondition(const httplib::Request& request) {
 
 std::string vaultIdOf(const httplib::Request& request) {
     return request.get_header_value("X-Zelvio-Vault-Id");
-}
-
-// The bearer token, or empty text, which opens nothing.
-std::string tokenOf(const httplib::Request& request) {
-    const std::string authorization = request.get_header_value("Authorization");
-    const std::string scheme = "Bearer ";
-    return authorization.rfind(scheme, 0) == 0 ? authorization.substr(scheme.size()) : std::string();
 }
 
 // What a new copy or a new token must look like: the random sizes the app makes.
@@ -122,7 +113,7 @@ std::optional<Bytes> sealedBytes(const std::string& text) {
 }
 
 void downloadCopy(BackupStore& store, const httplib::Request& request, httplib::Response& response) {
-    const auto backup = store.find(vaultIdOf(request), tokenOf(request));
+    const auto backup = store.find(vaultIdOf(request), bearerToken(request));
     if (!backup) return answerError(response, 404, kNotFound);
     answerJson(response, envelope(*backup));
 }
@@ -140,7 +131,7 @@ void uploadCopy(BackupStore& store, const httplib::Request& request, httplib::Re
     if (!blob) return answerError(response, 400, "\"encryptedBlob\" must be non-empty standard base64");
 
     const std::string vaultId = vaultIdOf(request);
-    const std::string token = tokenOf(request);
+    const std::string token = bearerToken(request);
     if (!create) {
         return answerChange(response, store.replace(vaultId, token, *revision, *blob, unixSecondsNow()), 200, kChanged);
     }
@@ -153,7 +144,7 @@ void uploadCopy(BackupStore& store, const httplib::Request& request, httplib::Re
 void deleteCopy(BackupStore& store, const httplib::Request& request, httplib::Response& response) {
     const auto revision = expectedRevision(request, response);
     if (!revision) return;
-    switch (store.remove(vaultIdOf(request), tokenOf(request), *revision)) {
+    switch (store.remove(vaultIdOf(request), bearerToken(request), *revision)) {
         case BackupOutcome::done:
             response.status = 204;
             response.set_header("Cache-Control", "no-store");
@@ -171,31 +162,19 @@ void rotateCopyToken(BackupStore& store, const httplib::Request& request, httpli
     const auto newToken = stringField(request, "newToken", response);
     if (!newToken) return;
     if (!wellFormed(*newToken, kTokenLength)) return answerError(response, 400, "\"newToken\" must be 43 characters");
-    const auto change = store.rotateToken(vaultIdOf(request), tokenOf(request), *revision, *newToken, unixSecondsNow());
+    const auto change =
+        store.rotateToken(vaultIdOf(request), bearerToken(request), *revision, *newToken, unixSecondsNow());
     if (change.outcome != BackupOutcome::done) return answerChange(response, change, 200, kChanged);
     answerJson(response, Json{{"revision", change.backup.revision}});
-}
-
-// A store failure (a full disk, a damaged file) is the server's, said in its log without the request's values.
-VirtualHosts::Handler guarded(const std::shared_ptr<BackupStore>& store,
-                              void (*handler)(BackupStore&, const httplib::Request&, httplib::Response&)) {
-    return [store, handler](const httplib::Request& request, httplib::Response& response) {
-        try {
-            handler(*store, request, response);
-        } catch (const std::exception& error) {
-            std::cerr << "zelvio-devserver: backup store: " << error.what() << std::endl;
-            answerError(response, 500, "The backup store failed");
-        }
-    };
 }
 
 }  // namespace
 
 void addBackupApi(VirtualHosts& hosts, const std::shared_ptr<BackupStore>& store) {
-    hosts.get(build::kAuthHost, kBackupPath, guarded(store, downloadCopy));
-    hosts.put(build::kAuthHost, kBackupPath, guarded(store, uploadCopy));
-    hosts.del(build::kAuthHost, kBackupPath, guarded(store, deleteCopy));
-    hosts.post(build::kAuthHost, kRotatePath, guarded(store, rotateCopyToken));
+    hosts.get(build::kAuthHost, kBackupPath, guardedStoreHandler(store, downloadCopy, "backup store"));
+    hosts.put(build::kAuthHost, kBackupPath, guardedStoreHandler(store, uploadCopy, "backup store"));
+    hosts.del(build::kAuthHost, kBackupPath, guardedStoreHandler(store, deleteCopy, "backup store"));
+    hosts.post(build::kAuthHost, kRotatePath, guardedStoreHandler(store, rotateCopyToken, "backup store"));
 }
 
 }  // namespace zelvio::devserver

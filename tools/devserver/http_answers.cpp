@@ -22,6 +22,12 @@ void answerPage(httplib::Response& response, const std::string& html) {
     response.set_content(html, "text/html; charset=utf-8");
 }
 
+std::string bearerToken(const httplib::Request& request) {
+    constexpr std::string_view kScheme = "Bearer ";
+    const std::string value = request.get_header_value("Authorization");
+    return value.starts_with(kScheme) ? value.substr(kScheme.size()) : std::string();
+}
+
 std::optional<Json> jsonObjectBody(const httplib::Request& request) {
     Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
     if (!body.is_object()) return std::nullopt;

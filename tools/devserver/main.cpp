@@ -1,7 +1,8 @@
 // zelvio-devserver: the maker's services and the demo websites on 127.0.0.1 over TLS with the build
 // tree's dev certificates, so the app runs end to end on one machine.
 //   zelvio-devserver [--port N] [--data-dir DIR]   N = 0 picks a free port; the default is the build's dev port.
-//   DIR keeps what the services store (the cloud backup copies); the default is the build tree's.
+//   DIR keeps what the services store (the cloud backup copies, the parked device links); the default is the
+//   build tree's.
 //   [--package FILE] [--package-size BYTES] [--update-case CASE]   the release it publishes: FILE, by default the
 //   build tree's own Debian package (cpack) when there is one, otherwise BYTES of generated noise (default 1 MiB);
 //   CASE makes the manifest or the package misbehave for a test (see release_downloads.h).
@@ -29,6 +30,8 @@
 #include "build_config.h"
 #include "certificate_pin.h"
 #include "demo_sites.h"
+#include "device_link_relay.h"
+#include "device_link_store.h"
 #include "directory.h"
 #include "http_answers.h"
 #include "probe_host.h"
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dataDirectory);
         std::filesystem::permissions(dataDirectory, std::filesystem::perms::owner_all);
         addBackupApi(hosts, std::make_shared<BackupStore>(dataDirectory));
+        addDeviceLinkRelay(hosts, std::make_shared<DeviceLinkStore>(dataDirectory));
         const auto sites = addDemoSites(hosts, demoParties());
         addProbeHost(hosts);
         if (!package) package = builtDebianPackage();
@@ -186,6 +190,8 @@ int main(int argc, char** argv) {
                   << (dataDirectory / "backups.sqlite3").string() << "\n"
                   << "  https://" << zelvio::build::kAuthHost << "/downloads/version.json  (" << published.file << ", "
                   << published.sizeBytes << " bytes, from " << published.path.string() << ")\n"
+                  << "  https://" << zelvio::build::kAuthHost << "/api/zelvio/device-links  (PUT, GET, DELETE) kept in "
+                  << (dataDirectory / "device_links.sqlite3").string() << "\n"
                   << "  try: curl --cacert " << ZELVIO_DEVSERVER_CA_CERT << " --connect-to " << connectTo << " https://"
                   << zelvio::build::kAuthHost << "/api/zelvio/relying-parties\n"
                   << "  demo websites (sign in at /, make a demo account at /enroll):\n";

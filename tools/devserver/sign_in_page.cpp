@@ -29,13 +29,6 @@ Json channelJson(const OpenedSignInChannel& opened) {
     return answer;
 }
 
-// The token of an "Authorization: Bearer <token>" header; empty without one.
-std::string bearerToken(const httplib::Request& request) {
-    constexpr std::string_view kScheme = "Bearer ";
-    const std::string value = request.get_header_value("Authorization");
-    return value.starts_with(kScheme) ? value.substr(kScheme.size()) : std::string();
-}
-
 }  // namespace
 
 void addSignInPage(VirtualHosts& hosts, const std::shared_ptr<DemoSite>& site) {

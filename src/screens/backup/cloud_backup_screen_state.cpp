@@ -17,15 +17,13 @@
 #include "screens/secret_text.h"
 #include "screens/timed_clipboard.h"
 #include "screens/vault_snapshot.h"
+#include "security/encrypted_export.h"
 #include "state/error_description.h"
 #include "state/worker.h"
 #include "ui_kit/user_folders.h"
 
 namespace zelvio {
 namespace {
-
-// A kit is about 150 bytes; anything far larger is not one, and is refused before it is parsed.
-constexpr std::size_t kMaxRecoveryKitBytes = 64 * 1024;
 
 struct LoadOutcome {
     CloudBackupState state;
@@ -48,16 +46,10 @@ LoadOutcome loadOrStoredKit(CloudBackupService& backup) {
 }
 
 SecretString kitFileText(const std::filesystem::path& path) {
-    const Bytes bytes = readNamedFile(path, kMaxRecoveryKitBytes);
+    const Bytes bytes = readNamedFile(path, kMaxRecoveryKitFileBytes);
     SecretString text(bytes.begin(), bytes.end());
     if (!isValidUtf8({text.data(), text.size()}))
         throw FormatError("Recovery kit is not UTF-8 text, path = '" + path.string() + "'");
-    return text;
-}
-
-QString restoredSummary(const VaultContents& contents) {
-    QString text = QStringLiteral("Restored %1 accounts").arg(contents.accounts.size());
-    if (!contents.logins.empty()) text += QStringLiteral(", %1 passwords").arg(contents.logins.size());
     return text;
 }
 
@@ -168,7 +160,7 @@ void CloudBackupScreenState::openKitFromClipboard(bool thenRestore) {
     if (loadFailed_) return;
     QString text = QGuiApplication::clipboard()->text();
     // Past the limit already in UTF-16 code units: never converted.
-    const bool oversized = static_cast<std::size_t>(text.size()) > kMaxRecoveryKitBytes;
+    const bool oversized = static_cast<std::size_t>(text.size()) > kMaxRecoveryKitFileBytes;
     SecretString kit = oversized ? SecretString() : takeSecretText(text);
     start([this, kit = std::move(kit), oversized, thenRestore]() -> QCoro::Task<> {
         if (oversized) throw FormatError("Invalid Zelvio recovery kit");
@@ -177,7 +169,7 @@ void CloudBackupScreenState::openKitFromClipboard(bool thenRestore) {
 }
 
 QCoro::Task<> CloudBackupScreenState::openKitStep(SecretString text, bool fromClipboard, bool thenRestore) {
-    if (text.size() > kMaxRecoveryKitBytes) throw FormatError("Invalid Zelvio recovery kit");
+    if (text.size() > kMaxRecoveryKitFileBytes) throw FormatError("Invalid Zelvio recovery kit");
     if (trimWhitespace({text.data(), text.size()}).empty()) {
         // A cancelled dialog or an empty file ends silently.
         if (fromClipboard) emit messageRequested(QStringLiteral("Clipboard does not contain a recovery kit"));
@@ -237,7 +229,7 @@ void CloudBackupScreenState::confirmRestore() {
     start([this]() -> QCoro::Task<> {
         VaultContents contents = std::move(*restoring_);
         restoring_.reset();
-        const QString done = restoredSummary(contents);
+        const QString done = QString::fromStdString(restoredSummary(contents));
         // The state outlives the page: a page closed meanwhile still gets the vault replaced.
         const QPointer<AppState> state = appState_;
         const QPointer<CloudBackupScreenState> self(this);

@@ -132,15 +132,21 @@ TEST(ScanLoginKeyStore, ImportAllWritesInListOrder) {
     EXPECT_EQ(keys.readSeed(7, "ann"), sequenceSeed(3));
 }
 
-TEST(ScanLoginKeyStore, ImportAllRefusesIdsOutsideOneByte) {
-    for (const std::int64_t id : {0, 256, -1}) {
+TEST(ScanLoginKeyStore, ImportAllWritesNothingWhenAnyCredentialIsInvalid) {
+    const struct {
+        std::int64_t id;
+        std::size_t seedSize;
+    } cases[] = {{0, 32}, {256, 32}, {-1, 32}, {3, 31}, {3, 33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " / " + std::to_string(c.seedSize));
+        SecretBytes seed = sequenceSeed();
+        seed.resize(c.seedSize, 0x42);
         RecordingKeyStore recording;
         EXPECT_EQ(failureOf([&] {
-                      recording.importAll({{2, "ann", sequenceSeed()}, {id, "bob", sequenceSeed()}});
+                      recording.importAll({{2, "ann", sequenceSeed()}, {c.id, "bob", seed}});
                   }).first,
-                  "ArgumentError")
-            << id;
-        EXPECT_EQ(recording.writes.size(), 1U) << "the credential before it was written";
+                  "ArgumentError");
+        EXPECT_TRUE(recording.writes.empty()) << "the valid credential before it was written";
     }
 }
 
