@@ -88,7 +88,10 @@ protected:
 TEST_F(DeviceLinkFlowsTest, AnEmptyPhoneTakesEverythingWithoutBeingAsked) {
     DeviceLinkShow show(relay_, shower_.sources(), now);
     const DeviceLinkCircle circle = show.next();
-    EXPECT_EQ(circle.secondsLeft(now()), 600);
+    // The full lifetime, counted from the circle's own issue time (the clock may tick between the calls).
+    EXPECT_EQ(
+        circle.secondsLeft(std::chrono::system_clock::time_point(std::chrono::seconds(circle.payload.issuedAt()))),
+        600);
 
     DeviceLinkImport import(relay_, scanner_.targets());
     bool asked = false;
