@@ -7,6 +7,8 @@ check_pie_supported()
 
 add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection)
 add_link_options(-Wl,-z,relro,-z,now)
+# lld: the same hardening, several times faster than ld.bfd over the tree's hundred-odd programs.
+add_link_options(-fuse-ld=lld)
 
 # Fortified calls need the optimiser (without it glibc only warns, an error under -Werror) and get in the
 # sanitizers' way; the sanitizer builds check more anyway. ZELVIO_FORTIFY_LEVEL tells tests/hardening

@@ -11,6 +11,16 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
 
+# The test's own code, not the libraries it tests, at the least optimisation the build allows: it compiles a
+# third to a half faster and debugs better. Fortified calls need the optimiser (cmake/hardening.cmake).
+function(zelvio_test_compile_options target)
+  if(ZELVIO_FORTIFY_LEVEL)
+    target_compile_options(${target} PRIVATE -Og)
+  else()
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # A test program or script registered with CTest under LABEL.
 #   KIND gtest (the default), qttest (QTEST_MAIN in SOURCES), quick (QUICK_TEST_MAIN in SOURCES) or
 #   script (SCRIPT, relative to the calling folder, run with ARGS).
@@ -20,6 +30,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/zelvio_qml_module.cmake)
 #   its own unlocked keyring, HOME and XDG directories (so its own vault), which no other test shares.
 #   TIMEOUT and ENVIRONMENT become test properties, as does any pair in PROPERTIES.
 # Test programs see tests/ through zelvio::test_support ("support/temp_dir.h").
+# What every gtest program and its precompiled headers are compiled with (tests/CMakeLists.txt).
+set(ZELVIO_TEST_PCH_OPTIONS -fPIC -pthread)
 set(ZELVIO_TEST_SESSION ${PROJECT_SOURCE_DIR}/scripts/test-session.sh --fresh)
 function(zelvio_test name)
   cmake_parse_arguments(ARG "" "KIND;LABEL;TARGET;SCRIPT;TIMEOUT"
@@ -53,12 +65,14 @@ function(zelvio_test name)
       add_executable(${ARG_TARGET} ${ARG_SOURCES})
     endif()
     target_link_libraries(${ARG_TARGET} PRIVATE ${ARG_DEPS} zelvio::test_support ${framework})
-    # The test's own code, not the libraries it tests, at the least optimisation the build allows: it compiles a
-    # third to a half faster and debugs better. Fortified calls need the optimiser (cmake/hardening.cmake).
-    if(ZELVIO_FORTIFY_LEVEL)
-      target_compile_options(${ARG_TARGET} PRIVATE -Og)
-    else()
-      target_compile_options(${ARG_TARGET} PRIVATE -O0)
+    zelvio_test_compile_options(${ARG_TARGET})
+    if(ARG_KIND STREQUAL "gtest")
+      # No Qt meta-objects in a gtest program: no moc pass, no empty mocs file to compile.
+      set_target_properties(${ARG_TARGET} PROPERTIES AUTOMOC OFF)
+      if(TARGET zelvio_test_headers)  # compiled like the precompiled headers (tests/CMakeLists.txt)
+        target_compile_options(${ARG_TARGET} PRIVATE ${ZELVIO_TEST_PCH_OPTIONS})
+        target_precompile_headers(${ARG_TARGET} REUSE_FROM zelvio_test_headers)
+      endif()
     endif()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   endif()

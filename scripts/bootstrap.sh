@@ -15,7 +15,7 @@ packages=(
   qt6-multimedia-dev qml6-module-qtmultimedia qcoro-qt6-dev libsecret-1-dev gnome-keyring dbus
   libssl-dev libargon2-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
   liburiparser-dev libcpp-httplib-dev libsqlite3-dev fonts-material-design-icons-iconfont fonts-roboto xvfb xauth libgtest-dev
-  libbenchmark-dev libzxing-dev ninja-build cmake clang libclang-rt-14-dev clang-format clang-tidy locales jq
+  libbenchmark-dev libzxing-dev ninja-build cmake clang libclang-rt-14-dev lld clang-format clang-tidy locales jq
   python3-cryptography python3-argon2  # tools/open-export.py and the export test fixtures
   chromium chromium-driver  # the browser test drives the dev server's demo pages headless
   curl  # ./zelvio run asks whatever holds the dev server's port whether it is this build's server
