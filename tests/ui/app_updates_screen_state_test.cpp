@@ -1,0 +1,152 @@
+// The updates page's C++ side over a scripted update service: the phases from the check to the package handed to
+// the installer, a cancelled download, the check when nothing newer is published, an installed version that cannot
+// be read or is no version, and a page closed mid-download.
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "screens/updates/app_updates_screen_state.h"
+#include "scripted_app_updates.h"
+#include "ui_test_main.h"
+#include "unit/state/state_test_support.h"
+
+namespace zelvio {
+namespace {
+
+using Phase = AppUpdatesScreenState::Phase;
+using testing::ScriptedAppUpdates;
+using testing::scriptedRelease;
+
+// The shared state with `service` behind it and the page's state on it, bootstrapped.
+struct UpdatesPage {
+    explicit UpdatesPage(std::shared_ptr<ScriptedAppUpdates> scripted) : service(std::move(scripted)) {
+        AppStateConfig config = vault.config();
+        config.enrollmentLog = {};
+        config.appUpdates = [service = service] { return service; };
+        state = std::make_unique<AppState>(std::move(config));
+        page = std::make_unique<AppUpdatesScreenState>();
+        messages = std::make_unique<QSignalSpy>(page.get(), &AppUpdatesScreenState::messageRequested);
+        page->setAppState(state.get());
+        page->bootstrap();
+    }
+    bool reaches(Phase phase) const {
+        return QTest::qWaitFor([&] { return page->phase() == phase; }, 10000);
+    }
+    QString lastMessage() const { return messages->isEmpty() ? QString() : messages->last().at(0).toString(); }
+
+    testing::VaultFixture vault;
+    std::shared_ptr<ScriptedAppUpdates> service;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<AppUpdatesScreenState> page;
+    std::unique_ptr<QSignalSpy> messages;
+};
+
+}  // namespace
+
+class AppUpdatesScreenStateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Opening checks at once; the download shows its progress, and once verified the package goes to the
+    // installer, again each time "Open package" is pressed.
+    void aNewerReleaseIsDownloadedAndHandedOver() {
+        UpdatesPage updates(std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4)));
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        QCOMPARE(updates.page->installedVersion(), QString("1.0.0"));
+        QCOMPARE(updates.page->installedBuildNumber(), 3);
+        QVERIFY(updates.page->updateAvailable());
+        QCOMPARE(updates.page->statusValue(), QString("Zelvio 1.1.0"));
+        QCOMPARE(updates.page->statusDetail(), QString("5.0 MB"));
+        QCOMPARE(updates.page->manifestHost(), QString("auth.vesk.test"));
+        QCOMPARE(updates.page->changelog().size(), 2);
+
+        updates.page->downloadAndInstall();
+        QCOMPARE(updates.page->phase(), Phase::Downloading);
+        QVERIFY(!updates.page->canCheck());
+        QTRY_COMPARE(updates.page->statusValue(), QString("50%"));
+        QCOMPARE(updates.page->statusDetail(), QString("2.5 MB / 5.0 MB"));
+        QCOMPARE(updates.page->fraction(), 0.5);
+
+        updates.service->finishDownload();
+        QVERIFY(updates.reaches(Phase::ReadyToInstall));
+        QCOMPARE(updates.page->statusDetail(), QString("SHA-256 verified"));
+        const std::string path = "/updates/zelvio_1.1.0_arm64.deb";
+        QTRY_COMPARE(updates.service->handedOver(), std::vector<std::string>{path});
+        updates.page->installLocal();
+        QTRY_COMPARE(updates.service->handedOver(), (std::vector<std::string>{path, path}));
+        QCOMPARE(updates.page->phase(), Phase::ReadyToInstall);
+
+        // Checking again starts over and forgets the package.
+        updates.page->checkNow();
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        QCOMPARE(updates.page->downloadedPath(), QString());
+        QCOMPARE(updates.service->checks(), 2);
+    }
+
+    void aCancelledDownloadOffersTheUpdateAgain() {
+        UpdatesPage updates(std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4)));
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        updates.page->downloadAndInstall();
+        QTRY_COMPARE(updates.page->statusValue(), QString("50%"));
+        updates.page->cancelDownload();
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        QCOMPARE(updates.page->errorText(), QString("Download cancelled."));
+        QCOMPARE(updates.lastMessage(), QString("Download cancelled."));
+        QVERIFY(updates.service->handedOver().empty());
+        QVERIFY(updates.page->canCheck());
+    }
+
+    // The same release as installed, with a build number the platform gives as no number.
+    void theInstalledReleaseIsUpToDate() {
+        UpdatesPage updates(
+            std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.0.0", 9), InstalledPackage{"1.0.0", "9a"}));
+        QVERIFY(updates.reaches(Phase::UpToDate));
+        QCOMPARE(updates.page->installedBuildNumber(), 0);
+        QVERIFY(!updates.page->updateAvailable());
+        QVERIFY(updates.page->hasRelease());
+        QCOMPARE(updates.page->statusDetail(), QString("Zelvio 1.0.0 \u00b7 5.0 MB"));
+    }
+
+    void anUnreadableVersionNeverChecks() {
+        auto service = std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4));
+        service->versionUnreadable = true;
+        UpdatesPage updates(service);
+        QVERIFY(updates.reaches(Phase::Error));
+        QCOMPARE(updates.page->statusValue(), QString("Could not read the installed Zelvio version."));
+        QVERIFY(!updates.page->canCheck());
+        updates.page->checkNow();
+        QCOMPARE(updates.page->phase(), Phase::Error);
+        QCOMPARE(service->checks(), 0);
+    }
+
+    // The check itself succeeds; deciding whether it is newer fails (without a build number the versions decide),
+    // and the release is not shown.
+    void anInstalledVersionThatIsNoVersionFailsTheCheck() {
+        UpdatesPage updates(
+            std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4), InstalledPackage{"1.0", "0"}));
+        QVERIFY(updates.reaches(Phase::Error));
+        QCOMPARE(updates.page->statusValue(), QString("Could not check for updates.\nFormatException: Invalid semver: 1.0"));
+        QVERIFY(!updates.page->hasRelease());
+        QVERIFY(updates.page->canCheck());
+    }
+
+    void closingThePageEndsTheDownload() {
+        UpdatesPage updates(std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4)));
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        updates.page->downloadAndInstall();
+        QTRY_COMPARE(updates.page->statusValue(), QString("50%"));
+        updates.page.reset();
+        QVERIFY(updates.service->closed());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(updates.service->handedOver().empty());
+    }
+};
+
+}  // namespace zelvio
+
+ZELVIO_UI_TEST_MAIN(zelvio::AppUpdatesScreenStateTest)
+#include "app_updates_screen_state_test.moc"
