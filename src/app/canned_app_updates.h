@@ -13,13 +13,13 @@ namespace zelvio {
 class CannedAppUpdates final : public AppUpdateService {
 public:
     enum class Holding {
-        newerRelease,     // 0.2.0 is published; its download finishes at once
-        sameRelease,      // the installed 0.1.0 is the published one
-        stillChecking,    // the check is still running when the page closes
-        stillDownloading, // the download stops at 40% until it is cancelled
-        corruptDownload,  // the package fails its digest
-        unreachable,      // the manifest host cannot be reached
-        unknownVersion,   // the platform tells no installed version
+        newerRelease,      // 0.2.0 is published; its download finishes at once
+        sameRelease,       // the installed 0.1.0 is the published one
+        stillChecking,     // the check is still running when the page closes
+        stillDownloading,  // the download stops at 40% until it is cancelled
+        corruptDownload,   // the package fails its digest
+        unreachable,       // the manifest host cannot be reached
+        unknownVersion,    // the platform tells no installed version
     };
     static constexpr std::int64_t kPackageBytes = 31'876'710;
 
@@ -54,7 +54,8 @@ public:
         };
         return {installedVersion, installedBuildNumber, release};
     }
-    std::string downloadRelease(const ZelvioRelease& release, const ZelvioUpdateService::Progress& onProgress) override {
+    std::string downloadRelease(const ZelvioRelease& release,
+                                const ZelvioUpdateService::Progress& onProgress) override {
         onProgress(0, release.sizeBytes);
         if (holding_ == Holding::corruptDownload) throw FormatError("Downloaded package failed SHA-256 verification");
         if (holding_ == Holding::stillDownloading) {

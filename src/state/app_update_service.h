@@ -30,7 +30,8 @@ public:
 
     virtual InstalledPackage installedPackage() = 0;
     virtual ZelvioUpdateCheck check(const std::string& installedVersion, std::int64_t installedBuildNumber) = 0;
-    virtual std::string downloadRelease(const ZelvioRelease& release, const ZelvioUpdateService::Progress& onProgress) = 0;
+    virtual std::string downloadRelease(const ZelvioRelease& release,
+                                        const ZelvioUpdateService::Progress& onProgress) = 0;
     virtual void installLocalPackage(const std::string& path) = 0;
     // Both from any thread.
     virtual void cancelDownload() = 0;

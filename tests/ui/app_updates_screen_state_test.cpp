@@ -128,7 +128,8 @@ private slots:
         UpdatesPage updates(
             std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4), InstalledPackage{"1.0", "0"}));
         QVERIFY(updates.reaches(Phase::Error));
-        QCOMPARE(updates.page->statusValue(), QString("Could not check for updates.\nFormatException: Invalid semver: 1.0"));
+        QCOMPARE(updates.page->statusValue(),
+                 QString("Could not check for updates.\nFormatException: Invalid semver: 1.0"));
         QVERIFY(!updates.page->hasRelease());
         QVERIFY(updates.page->canCheck());
     }

@@ -30,7 +30,8 @@ public:
         ++checks_;
         return {installedVersion, installedBuildNumber, release_};
     }
-    std::string downloadRelease(const ZelvioRelease& release, const ZelvioUpdateService::Progress& onProgress) override {
+    std::string downloadRelease(const ZelvioRelease& release,
+                                const ZelvioUpdateService::Progress& onProgress) override {
         onProgress(release.sizeBytes / 2, release.sizeBytes);
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return finished_ || cancelled_ || closed_; });

@@ -59,20 +59,20 @@ QVariantList AppUpdatesScreenState::changelog() const {
 QString AppUpdatesScreenState::statusValue() const {
     const QString label = release() ? QString::fromStdString(release()->label) : QString();
     switch (phase_) {
-    case Phase::Idle:
-        return QStringLiteral("Tap Check now");
-    case Phase::Checking:
-        return QStringLiteral("\u2026");
-    case Phase::UpToDate:
-        return QStringLiteral("No newer Zelvio release for this device");
-    case Phase::UpdateAvailable:
-        return release() ? label : QStringLiteral("New version");
-    case Phase::Downloading:
-        return QString::number(static_cast<int>(std::floor(fraction() * 100))) + QLatin1Char('%');
-    case Phase::ReadyToInstall:
-        return release() ? label : QStringLiteral("Update downloaded");
-    case Phase::Error:
-        return errorText_.isEmpty() ? QStringLiteral("Unknown error") : errorText_;
+        case Phase::Idle:
+            return QStringLiteral("Tap Check now");
+        case Phase::Checking:
+            return QStringLiteral("\u2026");
+        case Phase::UpToDate:
+            return QStringLiteral("No newer Zelvio release for this device");
+        case Phase::UpdateAvailable:
+            return release() ? label : QStringLiteral("New version");
+        case Phase::Downloading:
+            return QString::number(static_cast<int>(std::floor(fraction() * 100))) + QLatin1Char('%');
+        case Phase::ReadyToInstall:
+            return release() ? label : QStringLiteral("Update downloaded");
+        case Phase::Error:
+            return errorText_.isEmpty() ? QStringLiteral("Unknown error") : errorText_;
     }
     return {};
 }
@@ -80,17 +80,17 @@ QString AppUpdatesScreenState::statusValue() const {
 QString AppUpdatesScreenState::statusDetail() const {
     const std::int64_t size = release() ? release()->sizeBytes : 0;
     switch (phase_) {
-    case Phase::UpToDate:
-        return release() ? QString::fromStdString(release()->label) + QStringLiteral(" \u00b7 ") + formatBytes(size)
-                         : QString();
-    case Phase::UpdateAvailable:
-        return formatBytes(size);
-    case Phase::Downloading:
-        return formatBytes(received_) + QStringLiteral(" / ") + formatBytes(total_ < 1 ? size : total_);
-    case Phase::ReadyToInstall:
-        return QStringLiteral("SHA-256 verified");
-    default:
-        return {};
+        case Phase::UpToDate:
+            return release() ? QString::fromStdString(release()->label) + QStringLiteral(" \u00b7 ") + formatBytes(size)
+                             : QString();
+        case Phase::UpdateAvailable:
+            return formatBytes(size);
+        case Phase::Downloading:
+            return formatBytes(received_) + QStringLiteral(" / ") + formatBytes(total_ < 1 ? size : total_);
+        case Phase::ReadyToInstall:
+            return QStringLiteral("SHA-256 verified");
+        default:
+            return {};
     }
 }
 
