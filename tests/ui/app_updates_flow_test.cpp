@@ -13,16 +13,6 @@ using App = testing::AppWindow;
 
 constexpr std::int64_t kNow = 1'760'000'000;
 
-// Presses Tab until `name` holds the keyboard focus.
-bool tabTo(App& app, const char* name) {
-    for (int step = 0; step < 30; ++step) {
-        QTest::keyClick(app.window, Qt::Key_Tab);
-        const QQuickItem* item = app.shown(name);
-        if (item != nullptr && item->hasActiveFocus()) return true;
-    }
-    return false;
-}
-
 QString statusValue(const App& app) {
     const QQuickItem* card = app.shown("updateStatusCard");
     return card == nullptr ? QString() : card->property("value").toString();
@@ -43,14 +33,14 @@ private slots:
         QVERIFY(app.tap("settingsButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2; }));
 
-        QVERIFY(tabTo(app, "appUpdatesRow"));
+        QVERIFY(app.tabTo("appUpdatesRow"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 3; }));
         QTRY_COMPARE(statusValue(app), QString("Zelvio 1.1.0"));
         QCOMPARE(app.shown("installedVersionCard")->property("value").toString(), QString("v1.0.0"));
         QVERIFY(app.shown("manifestNote")->property("text").toString().endsWith("manifest on auth.vesk.test."));
 
-        QVERIFY(tabTo(app, "downloadButton"));
+        QVERIFY(app.tabTo("downloadButton"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QTRY_COMPARE(statusValue(app), QString("50%"));
         QVERIFY(app.shown("cancelDownloadButton") != nullptr);
