@@ -86,6 +86,21 @@ private slots:
         QCOMPARE(updates.service->checks(), 2);
     }
 
+    // The package stays ready: "Open package" can be pressed again.
+    void aRefusedHandOverIsShownAndKeepsThePackage() {
+        auto service = std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4));
+        service->handOverRefused = true;
+        UpdatesPage updates(service);
+        QVERIFY(updates.reaches(Phase::UpdateAvailable));
+        updates.page->downloadAndInstall();
+        service->finishDownload();
+        QVERIFY(updates.reaches(Phase::ReadyToInstall));
+        QTRY_COMPARE(updates.lastMessage(),
+                     QString("Could not check for updates.\nBad state: The package installer failed to start"));
+        QCOMPARE(updates.page->phase(), Phase::ReadyToInstall);
+        QCOMPARE(updates.page->downloadedPath(), QString("/updates/zelvio_1.1.0_arm64.deb"));
+    }
+
     void aCancelledDownloadOffersTheUpdateAgain() {
         UpdatesPage updates(std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4)));
         QVERIFY(updates.reaches(Phase::UpdateAvailable));

@@ -20,6 +20,8 @@ public:
 
     // The installed version cannot be read.
     bool versionUnreadable = false;
+    // The desktop refuses the package.
+    bool handOverRefused = false;
 
     InstalledPackage installedPackage() override {
         if (versionUnreadable) throw PlatformError("No package information");
@@ -39,6 +41,7 @@ public:
         return "/updates/" + release.file;
     }
     void installLocalPackage(const std::string& path) override {
+        if (handOverRefused) throw StateError("The package installer failed to start");
         const std::lock_guard lock(mutex_);
         handedOver_.push_back(path);
     }
