@@ -56,7 +56,7 @@ private slots:
         UpdatesPage updates(std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.1.0", 4)));
         QVERIFY(updates.reaches(Phase::UpdateAvailable));
         QCOMPARE(updates.page->installedVersion(), QString("1.0.0"));
-        QCOMPARE(updates.page->installedBuildNumber(), qint64{3});
+        QCOMPARE(updates.page->buildLine(), QString("Build 3"));
         QVERIFY(updates.page->updateAvailable());
         QCOMPARE(updates.page->statusValue(), QString("Zelvio 1.1.0"));
         QCOMPARE(updates.page->statusDetail(), QString("5.0 MB"));
@@ -119,7 +119,7 @@ private slots:
         UpdatesPage updates(
             std::make_shared<ScriptedAppUpdates>(scriptedRelease("1.0.0", 9), InstalledPackage{"1.0.0", "9a"}));
         QVERIFY(updates.reaches(Phase::UpToDate));
-        QCOMPARE(updates.page->installedBuildNumber(), qint64{0});
+        QCOMPARE(updates.page->buildLine(), QString());
         QVERIFY(!updates.page->updateAvailable());
         QVERIFY(updates.page->hasRelease());
         QCOMPARE(updates.page->statusDetail(), QString("Zelvio 1.0.0 \u00b7 5.0 MB"));

@@ -42,7 +42,7 @@ SettingsPageScaffold {
                 objectName: "installedVersionCard"
                 title: "Installed version"
                 value: updates.hasInstalledVersion ? "v" + updates.installedVersion : "-"
-                detail: updates.installedBuildNumber >= 1 ? "Build " + updates.installedBuildNumber : ""
+                detail: updates.buildLine
                 badgeIcon: VeskIcons.verified
                 accent: VeskTheme.violet
             }

@@ -43,6 +43,10 @@ AppUpdatesScreenState::~AppUpdatesScreenState() {
     if (service_) service_->close();
 }
 
+QString AppUpdatesScreenState::buildLine() const {
+    return installedBuildNumber_ >= 1 ? QStringLiteral("Build ") + QString::number(installedBuildNumber_) : QString();
+}
+
 QString AppUpdatesScreenState::releaseDigest() const {
     return release() ? QString::fromStdString(release()->sha256) : QString();
 }

@@ -28,7 +28,8 @@ class AppUpdatesScreenState : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(bool hasInstalledVersion READ hasInstalledVersion NOTIFY changed)
     Q_PROPERTY(QString installedVersion READ installedVersion NOTIFY changed)
-    Q_PROPERTY(qint64 installedBuildNumber READ installedBuildNumber NOTIFY changed)
+    // "Build " and the installed build number, when it is 1 or more.
+    Q_PROPERTY(QString buildLine READ buildLine NOTIFY changed)
     Q_PROPERTY(bool hasRelease READ hasRelease NOTIFY changed)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
     Q_PROPERTY(QString releaseDigest READ releaseDigest NOTIFY changed)
@@ -60,7 +61,7 @@ public:
     Phase phase() const { return phase_; }
     bool hasInstalledVersion() const { return installedVersion_.has_value(); }
     QString installedVersion() const { return installedVersion_.value_or(QString()); }
-    qint64 installedBuildNumber() const { return installedBuildNumber_; }
+    QString buildLine() const;
     bool hasRelease() const { return check_.has_value(); }
     bool updateAvailable() const { return check_ && available_; }
     QString releaseDigest() const;
