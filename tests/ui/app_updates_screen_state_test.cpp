@@ -1,6 +1,7 @@
 // The updates page's C++ side over a scripted update service: the phases from the check to the package handed to
 // the installer, a cancelled download, the check when nothing newer is published, an installed version that cannot
-// be read or is no version, and a page closed mid-download.
+// be read or is no version, and a page closed mid-download. Then over the dev server's release, each failure the
+// real service raises in the page's sentence.
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "integration/devserver_process.h"
 #include "screens/updates/app_updates_screen_state.h"
 #include "scripted_app_updates.h"
 #include "ui_test_main.h"
@@ -22,10 +24,13 @@ using testing::scriptedRelease;
 
 // The shared state with `service` behind it and the page's state on it, bootstrapped.
 struct UpdatesPage {
-    explicit UpdatesPage(std::shared_ptr<ScriptedAppUpdates> scripted) : service(std::move(scripted)) {
+    // Over the real service when `scripted` is empty, reaching the authentication host at `devServerPort`.
+    explicit UpdatesPage(std::shared_ptr<ScriptedAppUpdates> scripted, int devServerPort = 0)
+        : service(std::move(scripted)) {
         AppStateConfig config = vault.config();
         config.enrollmentLog = {};
-        config.appUpdates = [service = service] { return service; };
+        if (service) config.appUpdates = [service = service] { return service; };
+        if (devServerPort != 0) config.services.connectTo = {"::127.0.0.1:" + std::to_string(devServerPort)};
         state = std::make_unique<AppState>(std::move(config));
         page = std::make_unique<AppUpdatesScreenState>();
         messages = std::make_unique<QSignalSpy>(page.get(), &AppUpdatesScreenState::messageRequested);
@@ -147,6 +152,36 @@ private slots:
                  QString("Could not check for updates.\nFormatException: Invalid semver: 1.0"));
         QVERIFY(!updates.page->hasRelease());
         QVERIFY(updates.page->canCheck());
+    }
+
+    void theRealServiceFailsInThePagesWords_data() {
+        QTest::addColumn<QString>("updateCase");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("text");
+        const QString serverError = "The update server returned an error. Try again in a moment.";
+        QTest::newRow("no entry") << "noEntry" << false << int(Phase::Error)
+                                  << "No Zelvio release is published for this platform yet.";
+        QTest::newRow("manifest 500") << "manifest500" << false << int(Phase::Error) << serverError;
+        QTest::newRow("package 404") << "package404" << true << int(Phase::UpdateAvailable) << serverError;
+        QTest::newRow("wrong digest") << "wrongDigest" << true << int(Phase::UpdateAvailable)
+                                      << "The downloaded package failed integrity verification. Try again.";
+    }
+    void theRealServiceFailsInThePagesWords() {
+        QFETCH(QString, updateCase);
+        QFETCH(bool, download);
+        QFETCH(int, phase);
+        QFETCH(QString, text);
+        const testing::DevServer server(0, {}, {"--package-size", "20000", "--update-case", updateCase.toStdString()});
+        QVERIFY2(server.port() != 0, server.firstLine().c_str());
+        UpdatesPage updates(nullptr, server.port());
+        QVERIFY(updates.reaches(download ? Phase::UpdateAvailable : Phase(phase)));
+        if (download) {
+            updates.page->downloadAndInstall();
+            QCOMPARE(updates.page->phase(), Phase::Downloading);
+            QVERIFY(updates.reaches(Phase(phase)));
+        }
+        QCOMPARE(download ? updates.page->errorText() : updates.page->statusValue(), text);
     }
 
     void closingThePageEndsTheDownload() {
