@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/app_launch.h"
+#include "app/canned_app_updates.h"
 #include "app/canned_cloud_backup.h"
 #include "app/canned_sign_in.h"
 #include "app/window_driver.h"
@@ -37,6 +38,7 @@
 #include "platform/memory_secure_store.h"
 #include "screens/scanner/camera_hub.h"
 #include "screens/scanner/scripted_camera.h"
+#include "screens/updates/app_updates_screen_state.h"
 #include "security/encrypted_vault.h"
 #include "state/app_state.h"
 #include "visual_code/encoder.h"
@@ -92,6 +94,8 @@ struct Shot {
     CannedSignInService::Answer signIn = CannedSignInService::Answer::context;
     // What the backup page finds.
     CannedCloudBackup::Holding backup = CannedCloudBackup::Holding::nothing;
+    // What the updates page finds.
+    CannedAppUpdates::Holding updates = CannedAppUpdates::Holding::newerRelease;
     // The window, in logical pixels: the phone the app is sized for by default.
     QSize size{412, 915};
 };
@@ -493,6 +497,33 @@ bool restoringUntilTheConfirmation(QQuickWindow& window) {
     return true;
 }
 
+bool openingTheUpdatesPage(QQuickWindow& window) {
+    return tap(window, "settingsButton") && scrollingUntilShown(window, "settingsScroller", "appUpdatesRow") &&
+           tap(window, "appUpdatesRow");
+}
+
+using UpdatePhase = AppUpdatesScreenState::Phase;
+
+// Opens the updates page and waits for `phase` with its progress shown; with `download`, first starts the download
+// of the update it found.
+std::function<bool(QQuickWindow&)> onTheUpdatesPage(UpdatePhase phase, bool download = false,
+                                                    std::function<bool(QQuickWindow&)> then = {}) {
+    return [=](QQuickWindow& window) {
+        if (!openingTheUpdatesPage(window)) return false;
+        auto* state = window.findChild<AppUpdatesScreenState*>("appUpdatesState");
+        if (state == nullptr) return false;
+        const auto reached = [&](UpdatePhase wanted) {
+            return waitUntil([&] {
+                return state->phase() == wanted && (wanted != UpdatePhase::Downloading || state->fraction() > 0);
+            });
+        };
+        if (download && (!reached(UpdatePhase::UpdateAvailable) || !tap(window, "downloadButton"))) return false;
+        if (!reached(phase)) return false;
+        pass(300);
+        return !then || then(window);
+    };
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     const std::map<std::string, std::string> locking = {{kLockOnBackgroundKey, "1"}};
@@ -691,6 +722,28 @@ std::vector<Shot> shots() {
         {.name = "backup-passphrase-dialog",
          .act = onTheBackupPage([](QQuickWindow& window) { return tappingTheBackupRow(window, "uploadRow"); }),
          .backup = CannedCloudBackup::Holding::kit},
+        {.name = "updates-available", .act = onTheUpdatesPage(UpdatePhase::UpdateAvailable)},
+        {.name = "updates-available-scrolled-to-the-end",
+         .act = onTheUpdatesPage(UpdatePhase::UpdateAvailable, false, scrollingToTheEndOf("appUpdatesScroller"))},
+        {.name = "updates-up-to-date",
+         .act = onTheUpdatesPage(UpdatePhase::UpToDate),
+         .updates = CannedAppUpdates::Holding::sameRelease},
+        {.name = "updates-checking",
+         .act = onTheUpdatesPage(UpdatePhase::Checking),
+         .updates = CannedAppUpdates::Holding::stillChecking},
+        {.name = "updates-downloading",
+         .act = onTheUpdatesPage(UpdatePhase::Downloading, true),
+         .updates = CannedAppUpdates::Holding::stillDownloading},
+        {.name = "updates-ready", .act = onTheUpdatesPage(UpdatePhase::ReadyToInstall, true)},
+        {.name = "updates-download-failed",
+         .act = onTheUpdatesPage(UpdatePhase::UpdateAvailable, true),
+         .updates = CannedAppUpdates::Holding::corruptDownload},
+        {.name = "updates-check-failed",
+         .act = onTheUpdatesPage(UpdatePhase::Error),
+         .updates = CannedAppUpdates::Holding::unreachable},
+        {.name = "updates-unknown-version",
+         .act = onTheUpdatesPage(UpdatePhase::Error),
+         .updates = CannedAppUpdates::Holding::unknownVersion},
     };
 }
 
@@ -714,7 +767,9 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                   "backup-protected",
                                   "backup-kit-dialog",
                                   "backup-restore-confirmation",
-                                  "backup-open-kit-dialog"};
+                                  "backup-open-kit-dialog",
+                                  "updates-available",
+                                  "updates-downloading"};
     const QStringList pages = smallest + QStringList{"home-first-run-scrolled-to-the-end",
                                                      "home-list-scrolled-to-the-end",
                                                      "card-normal",
@@ -727,7 +782,14 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                                      "backup-kit-ready",
                                                      "backup-protected-scrolled-to-the-end",
                                                      "backup-loading",
-                                                     "backup-load-failed"};
+                                                     "backup-load-failed",
+                                                     "updates-available-scrolled-to-the-end",
+                                                     "updates-up-to-date",
+                                                     "updates-checking",
+                                                     "updates-ready",
+                                                     "updates-download-failed",
+                                                     "updates-check-failed",
+                                                     "updates-unknown-version"};
     std::vector<Shot> sized;
     for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
         for (const Shot& shot : shots) {
@@ -763,7 +825,8 @@ bool render(const Shot& shot, const QDir& out) {
         .cloudBackup =
             [holding = shot.backup, copy = VaultContents{.accounts = shot.accounts, .logins = shot.logins}] {
                 return std::make_shared<CannedCloudBackup>(holding, copy);
-            }});
+            },
+        .appUpdates = [holding = shot.updates] { return std::make_shared<CannedAppUpdates>(holding); }});
     AppState::setInstance(&state);
     auto camera = std::make_shared<ScriptedCameraPlatform>();
     if (shot.camera) shot.camera(*camera);

@@ -91,6 +91,11 @@ std::shared_ptr<CloudBackupService> AppState::newCloudBackup() {
     return openCloudBackup(config_.secureStore, config_.services);
 }
 
+std::shared_ptr<AppUpdateService> AppState::newAppUpdates() {
+    if (config_.appUpdates) return config_.appUpdates();
+    return openAppUpdates(config_.services);
+}
+
 void AppState::startRelyingPartyDirectorySync() {
     relyingParties();
     auto sync = [parties = relyingParties_, services = config_.services] {

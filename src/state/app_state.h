@@ -15,6 +15,7 @@
 #include "scan_login/trusted_relying_party.h"
 #include "security/encrypted_vault.h"
 #include "state/accounts_notifier.h"
+#include "state/app_update_service.h"
 #include "state/boundary_ticker.h"
 #include "state/clock.h"
 #include "state/cloud_backup_service.h"
@@ -52,6 +53,8 @@ struct AppStateConfig {
     std::function<std::shared_ptr<ScanLoginService>()> signInService{};
     // Opens the cloud backup for one backup page; when empty, the real one over HTTPS on the secure store.
     std::function<std::shared_ptr<CloudBackupService>()> cloudBackup{};
+    // Opens the update service for one updates page; when empty, the real one over HTTPS.
+    std::function<std::shared_ptr<AppUpdateService>()> appUpdates{};
 
     // The app's own vault and settings in the system's Secret Service, on the wall clock.
     static AppStateConfig platform();
@@ -89,6 +92,9 @@ public:
     std::shared_ptr<ScanLoginService> newSignInService();
     // The cloud backup for one backup page, kept alive by the page's calls.
     std::shared_ptr<CloudBackupService> newCloudBackup();
+    // The update service for one updates page, kept alive by the page's calls.
+    std::shared_ptr<AppUpdateService> newAppUpdates();
+    const ServiceConfig& services() const { return config_.services; }
     const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
     AndroidAutofill& autofill() const { return *config_.autofill; }
 

@@ -4,6 +4,8 @@ import QtQuick
 VeskButtonBase {
     id: button
     property string symbol
+    // Drawn before the symbol, such as a small loader.
+    property Component leading: null
     property color fill: VeskTheme.violet
     property color pressedFill: Qt.darker(fill, 1.12)
     property color ink: "white"
@@ -35,6 +37,12 @@ VeskButtonBase {
             id: row
             anchors.centerIn: parent
             spacing: 8
+            Loader {
+                active: button.leading !== null
+                visible: active
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: button.leading
+            }
             VeskSymbol {
                 visible: button.symbol.length > 0
                 anchors.verticalCenter: parent.verticalCenter

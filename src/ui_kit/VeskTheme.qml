@@ -36,6 +36,7 @@ QtObject {
     readonly property color snackBar: "#2A2440"
     // Messages under a field that was filled in wrongly.
     readonly property color fieldProblem: "#C8334B"
+    readonly property color success: "#3AA76D"
     readonly property color switchTrackOff: isDark ? "#3A3546" : "#E5E0F1"
     // Pressed header buttons, and the first stop of a selected choice tile.
     readonly property color pressedPanel: "#F3F1FB"

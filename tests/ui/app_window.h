@@ -52,6 +52,16 @@ struct AppWindow {
         return true;
     }
 
+    // Presses Tab until `name` holds the keyboard focus.
+    bool tabTo(const char* name) {
+        for (int step = 0; step < 30; ++step) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            const QQuickItem* item = shown(name);
+            if (item != nullptr && item->hasActiveFocus()) return true;
+        }
+        return false;
+    }
+
     // Opens the file chooser `picker` with the button `button` and accepts `file` in it, as the user would.
     bool choosePicture(const char* button, const char* picker, const std::filesystem::path& file) {
         QObject* dialog = window->findChild<QObject*>(picker);

@@ -18,16 +18,6 @@ using App = testing::AppWindow;
 
 constexpr std::int64_t kNow = 1'760'000'000;
 
-// Presses Tab until `name` holds the keyboard focus.
-bool tabTo(App& app, const char* name) {
-    for (int step = 0; step < 30; ++step) {
-        QTest::keyClick(app.window, Qt::Key_Tab);
-        const QQuickItem* item = app.shown(name);
-        if (item != nullptr && item->hasActiveFocus()) return true;
-    }
-    return false;
-}
-
 QString headline(const App& app) {
     const QQuickItem* item = app.shown("backupHeadline");
     return item == nullptr ? QString() : item->property("text").toString();
@@ -61,19 +51,19 @@ private slots:
         QVERIFY(app.tap("settingsButton"));
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2; }));
 
-        QVERIFY(tabTo(app, "cloudBackupRow"));
+        QVERIFY(app.tabTo("cloudBackupRow"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 3; }));
         QVERIFY(loaded(app));
         QCOMPARE(headline(app), QString("Protect this vault"));
 
-        QVERIFY(tabTo(app, "kitRow"));
+        QVERIFY(app.tabTo("kitRow"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QObject* dialog = app.window->findChild<QObject*>("recoveryKitDialog");
         QVERIFY(dialog != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 20000);
         QCOMPARE(headline(app), QString("Kit ready — back up next"));
-        QVERIFY(tabTo(app, "copyKitButton"));
+        QVERIFY(app.tabTo("copyKitButton"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QTRY_COMPARE(app.bottomMessage(), QString("Recovery kit copied"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -83,7 +73,7 @@ private slots:
 
         QTest::keyClick(app.window, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 2; }));
-        QVERIFY(tabTo(app, "cloudBackupRow"));
+        QVERIFY(app.tabTo("cloudBackupRow"));
         QTest::keyClick(app.window, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return app.pages() == 3; }));
         QVERIFY(loaded(app));

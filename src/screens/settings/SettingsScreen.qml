@@ -109,6 +109,10 @@ SettingsPageScaffold {
         id: cloudBackupPage
         CloudBackupScreen {}
     }
+    Component {
+        id: appUpdatesPage
+        AppUpdatesScreen {}
+    }
 
     Flickable {
         id: scroller
@@ -197,7 +201,7 @@ SettingsPageScaffold {
                     subtitle: "Check signed Zelvio releases for this device"
                     leading: SettingsPastelIcon { icon: VeskIcons.systemUpdate; label: "app-updates" }
                     trailing: VeskSymbol { text: VeskIcons.chevronRight; size: 22; color: VeskTheme.muted }
-                    onClicked: page.openPage(placeholderPage, { title: "App updates" })
+                    onClicked: page.openPage(appUpdatesPage, {})
                 }
                 SettingsListTile {
                     objectName: "linkDeviceRow"

@@ -1,22 +1,15 @@
 #include "screens/settings/app_version.h"
 
-#include <QCoreApplication>
 #include <QQmlEngine>
 
-#include "build_config.h"
+#include "state/app_update_service.h"
 #include "state/worker.h"
 
 namespace zelvio {
 namespace {
 
-// What the package says about itself: the version the application was given, else the one it was built as.
-QString installedVersion() {
-    const QString given = QCoreApplication::applicationVersion();
-    return given.isEmpty() ? QString::fromUtf8(build::kVersion) : given;
-}
-
 QCoro::Task<> read(AppVersion* target, QString* version) {
-    auto job = [] { return installedVersion(); };
+    auto job = [] { return installedAppVersion(); };
     try {
         *version = co_await onWorker(target, std::move(job));
     } catch (...) {
