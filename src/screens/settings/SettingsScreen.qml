@@ -109,6 +109,10 @@ SettingsPageScaffold {
         id: cloudBackupPage
         CloudBackupScreen {}
     }
+    Component {
+        id: linkDevicePage
+        LinkDeviceScreen {}
+    }
 
     Flickable {
         id: scroller
@@ -205,7 +209,7 @@ SettingsPageScaffold {
                     subtitle: "Copy every account, password, and scan-to-sign-in key to another phone"
                     leading: SettingsPastelIcon { icon: VeskIcons.linkedPhone; label: "link-device" }
                     trailing: VeskSymbol { text: VeskIcons.chevronRight; size: 22; color: VeskTheme.muted }
-                    onClicked: page.openPage(placeholderPage, { title: "Link a device" })
+                    onClicked: page.openPage(linkDevicePage, {})
                 }
                 SettingsListTile {
                     objectName: "cloudBackupRow"
