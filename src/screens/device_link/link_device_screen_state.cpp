@@ -186,11 +186,8 @@ QCoro::Task<> LinkDeviceScreenState::importStep(DeviceLinkPayload payload, Secre
     auto import = [link = link_, payload = std::move(payload), pin = std::move(pin), confirm = std::move(confirm)] {
         return link->importCircle(payload, pin, confirm);
     };
-    // The shared state outlives the page: a vault replaced after the page closed is still read again.
-    const QPointer<AppState> state = appState_;
-    const DeviceLinkImportOutcome outcome = co_await onWorker(state.data(), std::move(import));
-    if (outcome.status == DeviceLinkImportStatus::linked && state) state->vault().reload();
-    if (!self) co_return;
+    // The merge is committed to the vault file, whose watcher brings the lists on screen up to date.
+    const DeviceLinkImportOutcome outcome = co_await onWorker(this, std::move(import));
     replaceAnswer_.reset();
     if (outcome.status == DeviceLinkImportStatus::linked) {
         message_ = QString::fromStdString(outcome.counts.message());
