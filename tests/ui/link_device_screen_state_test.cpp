@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "screens/device_link/link_device_screen_state.h"
+#include "screens/device_link/zelvio_visual_code.h"
 #include "support/fake_backup_config.h"
 #include "support/fake_device_link_relay.h"
 #include "support/sample_packets.h"
@@ -233,6 +234,15 @@ private slots:
         QCOMPARE(receiver.page->message(), QString("Linked 1 accounts, 0 passwords, 0 sign-in keys."));
         QCOMPARE(receiver.stored().accounts, std::vector<AuthAccount>{account("a1", "GitHub")});
         QCOMPARE(receiver.stored().logins, std::vector<LoginItem>{local});
+    }
+
+    // The circle is drawn at 2.5 times its size in device pixels, within 640 to 1600.
+    void theCircleIsDrawnSharpWithinLimits() {
+        const struct {
+            qreal ratio;
+            int pixels;
+        } cases[] = {{1, 640}, {1.5, 900}, {2, 1200}, {3, 1600}};
+        for (const auto& entry : cases) QCOMPARE(ZelvioVisualCode::pixelSizeFor(entry.ratio, 240), entry.pixels);
     }
 
     // A picture whose circle is of another kind, and one without any, say so and ask for no PIN.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Zelvio.UiKit
 
 // Asks for the PIN the other phone shows. Unlock hands over the text as typed (the import checks it is six
