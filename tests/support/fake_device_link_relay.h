@@ -1,7 +1,7 @@
 #pragma once
 // The device-link relay as the client relies on it, over TLS on a loopback port: PUT parks an envelope under the
 // transfer id for the bearer token, GET returns it, DELETE removes it, 404 for an unknown id or another token, an
-// "error" string on every refusal. Reached with fakeBackupConfig(port(), caFile), on the same host name.
+// "error" string on every refusal, on the backup service's host name.
 
 #include <httplib.h>
 
@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fake_backup_config.h"
+#include "support/temp_dir.h"
 #include "support/test_tls.h"
 
 namespace zelvio::testing {
@@ -128,6 +130,18 @@ private:
     std::map<std::string, Envelope> envelopes_;
     std::map<std::string, int> requests_;
     int refusedUploads_ = 0;
+};
+
+// The relay trusted through its own CA, as a phone's services reach it.
+struct TrustedDeviceLinkRelay {
+    TrustedDeviceLinkRelay() { ca.identity().writeCertificate(caFile()); }
+    std::filesystem::path caFile() const { return directory.path() / "ca.pem"; }
+    ServiceConfig config() const { return fakeBackupConfig(server.port(), caFile()); }
+
+    TempDir directory;
+    TestCertificateAuthority ca{"Zelvio Test CA"};
+    TlsIdentity identity = ca.issueServer({"auth.vesk.test"});
+    FakeDeviceLinkRelay server{identity};
 };
 
 }  // namespace zelvio::testing

@@ -6,11 +6,8 @@
 
 #include "app_window.h"
 #include "screens/device_link/zelvio_visual_code.h"
-#include "support/fake_backup_config.h"
 #include "support/fake_device_link_relay.h"
 #include "support/sample_packets.h"
-#include "support/temp_dir.h"
-#include "support/test_tls.h"
 #include "ui_test_main.h"
 
 namespace zelvio {
@@ -58,15 +55,12 @@ private slots:
     // screen, with its PIN in six boxes and the full countdown. Scan and back keeps that circle. The circle's own
     // picture asks for the PIN; five digits are refused without a request. Escape leaves and the envelope goes.
     void aCircleShownAndReadBackFromTheKeyboard() {
-        testing::TempDir files;
-        testing::TestCertificateAuthority ca("Zelvio Test CA");
-        ca.identity().writeCertificate(files.path() / "ca.pem");
-        const testing::TlsIdentity identity = ca.issueServer({"auth.vesk.test"});
-        testing::FakeDeviceLinkRelay relay(identity);
+        testing::TrustedDeviceLinkRelay trusted;
+        testing::FakeDeviceLinkRelay& relay = trusted.server;
         App app(1'760'000'000,
                 {AuthAccount{.id = "a1", .issuer = "GitHub", .label = "me", .secret = testing::kSampleSecretBase32}},
                 [&](AppStateConfig& config) {
-                    config.services = testing::fakeBackupConfig(relay.port(), files.path() / "ca.pem");
+                    config.services = trusted.config();
                     // The circle outlives the test; the clock only names its expiry.
                     config.clock = [] { return std::chrono::system_clock::now(); };
                     config.deviceLinkTick = 1h;
@@ -94,7 +88,7 @@ private slots:
         QTest::keyClick(app.window, Qt::Key_Space);
         QVERIFY(QTest::qWaitFor([&] { return app.shown("linkScanCard") != nullptr; }));
         QVERIFY(app.shown("linkShowCard") == nullptr);
-        const std::filesystem::path picture = files.path() / "circle.png";
+        const std::filesystem::path picture = trusted.directory.path() / "circle.png";
         const Bytes png = testing::circlePng(*circle->code().packet());
         std::ofstream(picture, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

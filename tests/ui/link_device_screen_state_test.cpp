@@ -17,12 +17,9 @@
 
 #include "screens/device_link/link_device_screen_state.h"
 #include "screens/device_link/zelvio_visual_code.h"
-#include "support/fake_backup_config.h"
 #include "support/fake_device_link_relay.h"
 #include "support/sample_packets.h"
 #include "support/scripted_device_auth.h"
-#include "support/temp_dir.h"
-#include "support/test_tls.h"
 #include "ui_test_main.h"
 #include "unit/state/state_test_support.h"
 
@@ -46,16 +43,7 @@ AuthAccount account(const char* id, const char* issuer) {
     return AuthAccount{.id = id, .issuer = issuer, .label = "me", .secret = testing::kSampleSecretBase32};
 }
 
-struct Relay {
-    Relay() { ca.identity().writeCertificate(caFile()); }
-    std::filesystem::path caFile() const { return directory.path() / "ca.pem"; }
-    ServiceConfig config() const { return testing::fakeBackupConfig(server.port(), caFile()); }
-
-    testing::TempDir directory;
-    testing::TestCertificateAuthority ca{"Zelvio Test CA"};
-    testing::TlsIdentity identity = ca.issueServer({"auth.vesk.test"});
-    testing::FakeDeviceLinkRelay server{identity};
-};
+using Relay = testing::TrustedDeviceLinkRelay;
 
 // One phone: its vault, keyring, device authentication and shared state, and the link page on them.
 struct Phone {
