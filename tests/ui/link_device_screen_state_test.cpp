@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "screens/device_link/link_device_screen_state.h"
 #include "screens/device_link/zelvio_visual_code.h"
 #include "support/fake_device_link_relay.h"
@@ -146,6 +147,20 @@ private slots:
         QCOMPARE(phone.page->message(), QString("Unlock with your fingerprint or PIN to show a link code."));
         QVERIFY(!phone.page->hasCircle());
         QCOMPARE(relay.server.requests("PUT"), 0);
+    }
+
+    // A vault that cannot be opened is told on the page instead of ending the app.
+    void aVaultThatCannotOpenIsShown() {
+        testing::VaultFixture vault;
+        AppStateConfig config = vault.config();
+        config.openVault = []() -> EncryptedVault { throw PlatformError("No data folder"); };
+        AppState state(std::move(config));
+        LinkDeviceScreenState page;
+        page.setAppState(&state);
+        page.componentComplete();
+        QVERIFY2(page.message().contains("No data folder"), qPrintable(page.message()));
+        page.startShow();
+        QVERIFY(!page.busy());
     }
 
     // A PIN of five digits sends nothing and a wrong one changes nothing; the same circle, read from a picture

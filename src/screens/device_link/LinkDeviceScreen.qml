@@ -40,7 +40,7 @@ SettingsPageScaffold {
     // The scanner pops itself right after accepting; the PIN is asked once this page is on top again.
     property scanResult scanned
     Timer {
-        id: importScanned
+        id: importAfterScan
         interval: 0
         onTriggered: if (page.shown) link.importScanned(page.scanned)
     }
@@ -79,7 +79,7 @@ SettingsPageScaffold {
             mode: CircularCodeCameraScreenState.DeviceLink
             onAccepted: result => {
                 page.scanned = result
-                importScanned.restart()
+                importAfterScan.restart()
             }
         }
     }

@@ -58,8 +58,13 @@ LinkDeviceScreenState::~LinkDeviceScreenState() {
 
 void LinkDeviceScreenState::componentComplete() {
     if (!appState_) return;
-    link_ = appState_->newDeviceLink();
     renewTimer_.setInterval(appState_->deviceLinkTick());
+    try {
+        link_ = appState_->newDeviceLink();
+    } catch (...) {
+        // The vault's folder cannot be made: the page says why, and its actions do nothing.
+        message_ = humanizeError(std::current_exception());
+    }
 }
 
 QString LinkDeviceScreenState::pin() const {
