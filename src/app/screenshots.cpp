@@ -3,6 +3,7 @@
 // reaches them (a pull, taps, typing), never by setting them.
 //   zelvio-screens [DIR [NAME-PART]]   (only the shots whose name contains NAME-PART)
 #include <QAnimationDriver>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@
 #include "app/app_launch.h"
 #include "app/canned_app_updates.h"
 #include "app/canned_cloud_backup.h"
+#include "app/canned_device_link.h"
 #include "app/canned_sign_in.h"
 #include "app/window_driver.h"
 #include "core/app_settings.h"
@@ -96,6 +98,8 @@ struct Shot {
     CannedCloudBackup::Holding backup = CannedCloudBackup::Holding::nothing;
     // What the updates page finds.
     CannedAppUpdates::Holding updates = CannedAppUpdates::Holding::newerRelease;
+    // The link-device page's circles run out at once and the next is still being made; otherwise they last the run.
+    bool linkRenews = false;
     // The window, in logical pixels: the phone the app is sized for by default.
     QSize size{412, 915};
 };
@@ -524,6 +528,63 @@ std::function<bool(QQuickWindow&)> onTheUpdatesPage(UpdatePhase phase, bool down
     };
 }
 
+bool openingTheLinkPage(QQuickWindow& window) {
+    return tap(window, "settingsButton") && scrollingUntilShown(window, "settingsScroller", "linkDeviceRow") &&
+           tap(window, "linkDeviceRow");
+}
+
+// Picks the mode tile at `fraction` of the way across the link page's picker.
+bool pickingTheLinkMode(QQuickWindow& window, qreal fraction) {
+    QQuickItem* picker = find(window, "linkModePicker");
+    if (picker == nullptr) return false;
+    const QPointF at = picker->mapToScene(QPointF(picker->width() * fraction, picker->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    pass(300);
+    return true;
+}
+
+// Shows a circle and waits for its drawing, or with linkRenews for the next circle to be under way.
+bool showingALinkCircle(QQuickWindow& window) {
+    if (!openingTheLinkPage(window) || !scrollingUntilShown(window, "linkDeviceScroller", "linkShowTile") ||
+        !tap(window, "linkShowTile")) {
+        return false;
+    }
+    QObject* state = window.findChild<QObject*>("linkDeviceState");
+    QQuickItem* circle = find(window, "linkCircleImage");
+    if (state == nullptr || circle == nullptr) return false;
+    if (!waitUntil([&] { return state->property("hasCircle").toBool() && circle->property("drawn").toBool(); }))
+        return false;
+    pass(300);
+    return true;
+}
+
+// The other phone's circle, valid at the shots' clock.
+Bytes linkCirclePicture() {
+    return VisualCodeRaster::png(
+        VisualCodeEncoder().encodeToBits(CannedDeviceLink::circleAt(kCalmTime - 5, 0x51).encode()), 480);
+}
+
+// Scans the other phone's circle with the camera until the PIN is asked for.
+bool scanningALinkCircle(QQuickWindow& window) {
+    if (!openingTheLinkPage(window) || !pickingTheLinkMode(window, 0.75) || !tap(window, "linkCameraTile"))
+        return false;
+    QObject* dialog = window.findChild<QObject*>("linkPinDialog");
+    if (dialog == nullptr || !waitUntil([&] { return dialog->property("opened").toBool(); }, 15000)) return false;
+    pass(300);
+    return true;
+}
+
+bool linkingUntilTheConfirmation(QQuickWindow& window) {
+    if (!scanningALinkCircle(window) || !typeInto(window, "linkPinField", CannedDeviceLink::kPin) ||
+        !tap(window, "linkPinUnlockButton")) {
+        return false;
+    }
+    QObject* dialog = window.findChild<QObject*>("linkReplaceDialog");
+    if (dialog == nullptr || !waitUntil([&] { return dialog->property("opened").toBool(); })) return false;
+    pass(500);
+    return true;
+}
+
 std::vector<Shot> shots() {
     const std::map<std::string, std::string> hidden = {{kHideCodesKey, "1"}};
     const std::map<std::string, std::string> locking = {{kLockOnBackgroundKey, "1"}};
@@ -744,6 +805,46 @@ std::vector<Shot> shots() {
         {.name = "updates-unknown-version",
          .act = onTheUpdatesPage(UpdatePhase::Error),
          .updates = CannedAppUpdates::Holding::unknownVersion},
+        {.name = "link-device", .act = [](QQuickWindow& window) { return openingTheLinkPage(window); }},
+        {.name = "link-device-circle", .act = showingALinkCircle},
+        {.name = "link-device-renewal",
+         .act =
+             [](QQuickWindow& window) {
+                 if (!showingALinkCircle(window)) return false;
+                 QObject* state = window.findChild<QObject*>("linkDeviceState");
+                 // Every tick without waiting between them, as waitUntil would.
+                 QDeadlineTimer deadline(15000);
+                 while (state->property("secondsLeft").toInt() >= 1 && !deadline.hasExpired())
+                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                 return !deadline.hasExpired() && (pass(300), true);
+             },
+         .linkRenews = true},
+        {.name = "link-device-scan",
+         .act = [](QQuickWindow& window) { return openingTheLinkPage(window) && pickingTheLinkMode(window, 0.75); }},
+        {.name = "link-device-pin-dialog",
+         .act = scanningALinkCircle,
+         .camera =
+             [](ScriptedCameraPlatform& camera) {
+                 camera.queueCapture(ScriptedCameraPlatform::Capture::of(linkCirclePicture()));
+             }},
+        {.name = "link-device-confirmation",
+         .act = linkingUntilTheConfirmation,
+         .camera =
+             [](ScriptedCameraPlatform& camera) {
+                 camera.queueCapture(ScriptedCameraPlatform::Capture::of(linkCirclePicture()));
+             }},
+        {.name = "link-device-linked",
+         .act =
+             [](QQuickWindow& window) {
+                 if (!linkingUntilTheConfirmation(window) || !tap(window, "confirmButton")) return false;
+                 QObject* state = window.findChild<QObject*>("linkDeviceState");
+                 return waitUntil([&] { return !state->property("message").toString().isEmpty(); }) &&
+                        (pass(300), true);
+             },
+         .camera =
+             [](ScriptedCameraPlatform& camera) {
+                 camera.queueCapture(ScriptedCameraPlatform::Capture::of(linkCirclePicture()));
+             }},
     };
 }
 
@@ -769,7 +870,11 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                   "backup-restore-confirmation",
                                   "backup-open-kit-dialog",
                                   "updates-available",
-                                  "updates-downloading"};
+                                  "updates-downloading",
+                                  "link-device-circle",
+                                  "link-device-scan",
+                                  "link-device-pin-dialog",
+                                  "link-device-confirmation"};
     const QStringList pages = smallest + QStringList{"home-first-run-scrolled-to-the-end",
                                                      "home-list-scrolled-to-the-end",
                                                      "card-normal",
@@ -789,7 +894,8 @@ std::vector<Shot> onSmallerPhones(const std::vector<Shot>& shots) {
                                                      "updates-ready",
                                                      "updates-download-failed",
                                                      "updates-check-failed",
-                                                     "updates-unknown-version"};
+                                                     "updates-unknown-version",
+                                                     "link-device-renewal"};
     std::vector<Shot> sized;
     for (const auto& [names, size] : {std::pair{pages, QSize(360, 640)}, std::pair{smallest, QSize(320, 568)}}) {
         for (const Shot& shot : shots) {
@@ -826,7 +932,10 @@ bool render(const Shot& shot, const QDir& out) {
             [holding = shot.backup, copy = VaultContents{.accounts = shot.accounts, .logins = shot.logins}] {
                 return std::make_shared<CannedCloudBackup>(holding, copy);
             },
-        .appUpdates = [holding = shot.updates] { return std::make_shared<CannedAppUpdates>(holding); }});
+        .appUpdates = [holding = shot.updates] { return std::make_shared<CannedAppUpdates>(holding); },
+        .deviceLink = [now = shot.time,
+                       renews = shot.linkRenews] { return std::make_shared<CannedDeviceLink>(now, renews ? 0 : 100); },
+        .deviceLinkTick = shot.linkRenews ? std::chrono::milliseconds(1) : std::chrono::hours(1)});
     AppState::setInstance(&state);
     auto camera = std::make_shared<ScriptedCameraPlatform>();
     if (shot.camera) shot.camera(*camera);

@@ -96,6 +96,17 @@ std::shared_ptr<AppUpdateService> AppState::newAppUpdates() {
     return openAppUpdates(config_.services);
 }
 
+std::shared_ptr<DeviceLinkService> AppState::newDeviceLink() {
+    if (config_.deviceLink) return config_.deviceLink();
+    relyingParties();
+    return openDeviceLink({.secureStore = config_.secureStore,
+                           .vault = config_.openVault(),
+                           .services = config_.services,
+                           .deviceAuth = config_.deviceAuth,
+                           .parties = relyingParties_,
+                           .clock = config_.clock});
+}
+
 void AppState::startRelyingPartyDirectorySync() {
     relyingParties();
     auto sync = [parties = relyingParties_, services = config_.services] {

@@ -20,6 +20,7 @@
 #include "state/clock.h"
 #include "state/cloud_backup_service.h"
 #include "state/code_reveal_notifier.h"
+#include "state/device_link_service.h"
 #include "state/list_notifier.h"
 #include "state/logins_notifier.h"
 #include "state/picture_decoding.h"
@@ -55,6 +56,11 @@ struct AppStateConfig {
     std::function<std::shared_ptr<CloudBackupService>()> cloudBackup{};
     // Opens the update service for one updates page; when empty, the real one over HTTPS.
     std::function<std::shared_ptr<AppUpdateService>()> appUpdates{};
+    // Opens the device link for one link-device page; when empty, the real one over HTTPS on the vault file and
+    // the secure store.
+    std::function<std::shared_ptr<DeviceLinkService>()> deviceLink{};
+    // How often the link-device page counts a second of a circle's life down; tests and screenshots hurry it.
+    std::chrono::milliseconds deviceLinkTick{1000};
 
     // The app's own vault and settings in the system's Secret Service, on the wall clock.
     static AppStateConfig platform();
@@ -95,6 +101,9 @@ public:
     // The update service for one updates page, kept alive by the page's calls.
     std::shared_ptr<AppUpdateService> newAppUpdates();
     const ServiceConfig& services() const { return config_.services; }
+    // The device link for one link-device page, kept alive by the page's calls.
+    std::shared_ptr<DeviceLinkService> newDeviceLink();
+    std::chrono::milliseconds deviceLinkTick() const { return config_.deviceLinkTick; }
     const std::shared_ptr<DeviceAuth>& deviceAuth() const { return config_.deviceAuth; }
     AndroidAutofill& autofill() const { return *config_.autofill; }
 

@@ -113,6 +113,10 @@ SettingsPageScaffold {
         id: appUpdatesPage
         AppUpdatesScreen {}
     }
+    Component {
+        id: linkDevicePage
+        LinkDeviceScreen {}
+    }
 
     Flickable {
         id: scroller
@@ -209,7 +213,7 @@ SettingsPageScaffold {
                     subtitle: "Copy every account, password, and scan-to-sign-in key to another phone"
                     leading: SettingsPastelIcon { icon: VeskIcons.linkedPhone; label: "link-device" }
                     trailing: VeskSymbol { text: VeskIcons.chevronRight; size: 22; color: VeskTheme.muted }
-                    onClicked: page.openPage(placeholderPage, { title: "Link a device" })
+                    onClicked: page.openPage(linkDevicePage, {})
                 }
                 SettingsListTile {
                     objectName: "cloudBackupRow"
