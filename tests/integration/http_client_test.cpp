@@ -18,6 +18,7 @@
 
 #include "base/errors.h"
 #include "platform/http_client.h"
+#include "support/loopback_tls_server.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
 #include "support/test_tls.h"
@@ -37,15 +38,10 @@ using testing::TlsIdentity;
 class TestServer {
 public:
     TestServer(const TlsIdentity& identity, const std::function<void(TestServer&, httplib::Server&)>& routes)
-        : server_(identity.certificate.get(), identity.key.get()) {
-        if (!server_.is_valid()) throw std::runtime_error("TLS server set-up failed");
-        server_.set_keep_alive_timeout(1);
-        routes(*this, server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("no free port");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() before the accept loop runs would be lost, and the join in the destructor would hang.
-        while (!server_.is_running()) std::this_thread::yield();
+        : server_(identity) {
+        server_.http().set_keep_alive_timeout(1);
+        routes(*this, server_.http());
+        server_.start();
     }
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -56,10 +52,9 @@ public:
         }
         changed_.notify_all();
         server_.stop();
-        thread_.join();
     }
 
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
     // False when the server is stopping.
     bool pause(std::chrono::milliseconds duration) {
@@ -80,13 +75,11 @@ public:
     }
 
 private:
-    httplib::SSLServer server_;
-    int port_ = 0;
+    testing::LoopbackTlsServer server_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
     int chunksTaken_ = 0;
-    std::thread thread_;
 };
 
 // What the server saw of the last request to /echo.

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "scan_login/scan_login_payload.h"
 #include "scan_login/trusted_relying_party.h"
 #include "support/error_message.h"
+#include "support/loopback_tls_server.h"
 #include "support/ports.h"
 #include "support/sample_packets.h"
 #include "support/temp_dir.h"
@@ -81,9 +81,8 @@ struct Answer {
 // A TLS server on a free loopback port that plays every relying party's sign-in channel and the directory.
 class SignInServer {
 public:
-    explicit SignInServer(const TlsIdentity& identity) : server_(identity.certificate.get(), identity.key.get()) {
-        if (!server_.is_valid()) throw std::runtime_error("TLS server set-up failed");
-        server_.set_keep_alive_timeout(1);
+    explicit SignInServer(const TlsIdentity& identity) : server_(identity) {
+        server_.http().set_keep_alive_timeout(1);
         const auto handler = [this](const std::string& action) {
             return [this, action](const httplib::Request& request, httplib::Response& response) {
                 Answer answer;
@@ -111,23 +110,17 @@ public:
             };
         };
         const std::string channel = std::string(kChannelPath) + "[0-9a-f]{32}/";
-        server_.Get(channel + "context", handler("context"));
-        server_.Post(channel + "approve", handler("approve"));
-        server_.Post(channel + "reject", handler("reject"));
-        server_.Get("/api/zelvio/relying-parties", handler("directory"));
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("no free port");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        server_.http().Get(channel + "context", handler("context"));
+        server_.http().Post(channel + "approve", handler("approve"));
+        server_.http().Post(channel + "reject", handler("reject"));
+        server_.http().Get("/api/zelvio/relying-parties", handler("directory"));
+        server_.start();
     }
     SignInServer(const SignInServer&) = delete;
     SignInServer& operator=(const SignInServer&) = delete;
-    ~SignInServer() {
-        server_.stop();
-        thread_.join();
-    }
+    ~SignInServer() { server_.stop(); }
 
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
     // action: "context", "approve", "reject" or "directory".
     void answer(const std::string& action, int status, std::string body) {
@@ -149,12 +142,10 @@ public:
     }
 
 private:
-    httplib::SSLServer server_;
-    int port_ = 0;
+    testing::LoopbackTlsServer server_;
     std::mutex mutex_;
     std::map<std::string, Answer> answers_;
     std::vector<SeenRequest> seen_;
-    std::thread thread_;
 };
 
 std::string pathOf(const ScanLoginPayload& payload, const std::string& action) {

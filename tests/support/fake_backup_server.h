@@ -9,14 +9,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "support/fake_backup_config.h"
+#include "support/loopback_tls_server.h"
 #include "support/test_tls.h"
 
 namespace zelvio::testing {
@@ -37,12 +36,11 @@ public:
         std::string body;
     };
 
-    explicit FakeBackupServer(const TlsIdentity& identity) : server_(identity.certificate.get(), identity.key.get()) {
-        if (!server_.is_valid()) throw std::runtime_error("TLS server set-up failed");
+    explicit FakeBackupServer(const TlsIdentity& identity) : server_(identity) {
         // Idle connections stay open longer than any test pauses: a reused one that the server drops just then fails
         // in the client (curl's "getpeername() failed"), which slow builds hit with a short keep-alive. Clients close
         // theirs before the server stops.
-        server_.set_keep_alive_timeout(60);
+        server_.http().set_keep_alive_timeout(60);
         const auto route = [this](auto handler) {
             return [this, handler](const httplib::Request& request, httplib::Response& response) {
                 const std::scoped_lock lock(mutex_);
@@ -50,23 +48,17 @@ public:
                 (this->*handler)(request, response);
             };
         };
-        server_.Get(kPath, route(&FakeBackupServer::download));
-        server_.Put(kPath, route(&FakeBackupServer::upload));
-        server_.Delete(kPath, route(&FakeBackupServer::remove));
-        server_.Post(std::string(kPath) + "/rotate-token", route(&FakeBackupServer::rotate));
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("no free port");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        server_.http().Get(kPath, route(&FakeBackupServer::download));
+        server_.http().Put(kPath, route(&FakeBackupServer::upload));
+        server_.http().Delete(kPath, route(&FakeBackupServer::remove));
+        server_.http().Post(std::string(kPath) + "/rotate-token", route(&FakeBackupServer::rotate));
+        server_.start();
     }
     FakeBackupServer(const FakeBackupServer&) = delete;
     FakeBackupServer& operator=(const FakeBackupServer&) = delete;
-    ~FakeBackupServer() {
-        server_.stop();
-        thread_.join();
-    }
+    ~FakeBackupServer() { server_.stop(); }
 
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
     std::optional<Copy> copy(const std::string& vaultId) {
         const std::scoped_lock lock(mutex_);
@@ -197,9 +189,7 @@ private:
         response.set_content(Json{{"revision", copy->revision}}.dump(), "application/json");
     }
 
-    httplib::SSLServer server_;
-    std::thread thread_;
-    int port_ = 0;
+    LoopbackTlsServer server_;
     std::mutex mutex_;
     std::map<std::string, Copy> copies_;
     std::int64_t revisions_ = 0;  // shared by all copies, so a revision is never seen twice

@@ -8,13 +8,12 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "support/fake_backup_config.h"
+#include "support/loopback_tls_server.h"
 #include "support/temp_dir.h"
 #include "support/test_tls.h"
 
@@ -25,11 +24,9 @@ public:
     static constexpr const char* kPath = "/api/zelvio/device-links";
     static constexpr const char* kBusy = "The relay is busy";
 
-    explicit FakeDeviceLinkRelay(const TlsIdentity& identity)
-        : server_(identity.certificate.get(), identity.key.get()) {
-        if (!server_.is_valid()) throw std::runtime_error("TLS server set-up failed");
+    explicit FakeDeviceLinkRelay(const TlsIdentity& identity) : server_(identity) {
         // Longer than any test pauses: clients close their connections before the server stops.
-        server_.set_keep_alive_timeout(60);
+        server_.http().set_keep_alive_timeout(60);
         const auto route = [this](auto handler) {
             return [this, handler](const httplib::Request& request, httplib::Response& response) {
                 const std::scoped_lock lock(mutex_);
@@ -37,22 +34,16 @@ public:
                 (this->*handler)(request, response);
             };
         };
-        server_.Put(kPath, route(&FakeDeviceLinkRelay::park));
-        server_.Get(kPath, route(&FakeDeviceLinkRelay::fetch));
-        server_.Delete(kPath, route(&FakeDeviceLinkRelay::remove));
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("no free port");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        server_.http().Put(kPath, route(&FakeDeviceLinkRelay::park));
+        server_.http().Get(kPath, route(&FakeDeviceLinkRelay::fetch));
+        server_.http().Delete(kPath, route(&FakeDeviceLinkRelay::remove));
+        server_.start();
     }
     FakeDeviceLinkRelay(const FakeDeviceLinkRelay&) = delete;
     FakeDeviceLinkRelay& operator=(const FakeDeviceLinkRelay&) = delete;
-    ~FakeDeviceLinkRelay() {
-        server_.stop();
-        thread_.join();
-    }
+    ~FakeDeviceLinkRelay() { server_.stop(); }
 
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
     // The transfer ids parked now.
     std::set<std::string> parked() {
@@ -123,9 +114,7 @@ private:
         response.status = 204;
     }
 
-    httplib::SSLServer server_;
-    std::thread thread_;
-    int port_ = 0;
+    LoopbackTlsServer server_;
     std::mutex mutex_;
     std::map<std::string, Envelope> envelopes_;
     std::map<std::string, int> requests_;
